@@ -1,0 +1,59 @@
+#include "KestruneProApp.h"
+
+#include "AppPaths.h"
+#include "services/CLIAdapter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+// The self-check table, in test order. A harness joins the table when it exists.
+const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
+{
+    static const std::vector<SelfCheck> table = {
+    };
+    return table;
+}
+
+const KestruneProApp::SelfCheck* KestruneProApp::matchingSelfCheck(const QStringList& args)
+{
+    for (const SelfCheck& check : selfChecks()) {
+        if (args.contains(check.flag))
+            return &check;
+    }
+    return nullptr;
+}
+
+KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfCheck& check, const QStringList& args)
+{
+    HarnessArguments result;
+    const int index = args.indexOf(check.flag);
+    // Argument slots are taken verbatim, even when they begin with "--".
+    const std::optional<QString> first = index >= 0 && index + 1 < args.size()
+        ? std::optional<QString>(args.at(index + 1)) : std::nullopt;
+    const std::optional<QString> second = index >= 0 && index + 2 < args.size()
+        ? std::optional<QString>(args.at(index + 2)) : std::nullopt;
+    result.eventPath = first.value_or(QString());
+    result.eventFilter = second;
+    result.sessionPath = first;
+    result.outputDir = first.value_or(AppPaths::temporaryDirectoryWithSlash() + check.defaultOutputFolderName);
+    return result;
+}
+
+bool KestruneProApp::hasCommandLineMode(const QStringList& args)
+{
+    return matchingSelfCheck(args) != nullptr || CLIAdapter::matchingMode(args) != nullptr;
+}
+
+std::optional<int> KestruneProApp::runSelfCheckIfRequested(const QStringList& args)
+{
+    const SelfCheck* check = matchingSelfCheck(args);
+    if (!check)
+        return std::nullopt;
+    if (check->kind == HarnessKind::MainThread)
+        Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    const bool passed = check->run(harnessArguments(*check, args));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return passed ? 0 : 1;
+}

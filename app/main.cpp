@@ -1,0 +1,62 @@
+#include "KestruneProApp.h"
+#include "MainWindow.h"
+#include "services/CLIAdapter.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+
+namespace {
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+void applyDarkAppearance(QApplication& app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(30, 30, 32));
+    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Base, QColor(22, 22, 24));
+    palette.setColor(QPalette::AlternateBase, QColor(38, 38, 42));
+    palette.setColor(QPalette::Text, QColor(235, 235, 240));
+    palette.setColor(QPalette::Button, QColor(44, 44, 48));
+    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
+    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
+    app.setPalette(palette);
+}
+}
+
+int main(int argc, char** argv)
+{
+    const QStringList args = rawArguments(argc, argv);
+
+    // Command-line uses work on a machine without a display.
+    if (KestruneProApp::hasCommandLineMode(args) && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kestrune Pro"));
+    QApplication::setOrganizationName(QStringLiteral("Kestrune"));
+
+    if (const auto status = KestruneProApp::runSelfCheckIfRequested(args))
+        return *status;
+
+    applyDarkAppearance(app);
+    MainWindow window;
+    QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
+        CLIAdapter::handleIfNeeded(args);
+    });
+    window.show();
+    return app.exec();
+}

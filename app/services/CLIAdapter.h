@@ -1,0 +1,60 @@
+#pragma once
+// The command-line adapter: one launch of the program runs a single batch job instead of the
+// interactive workflow. A namespace of static operations; no instances, no stored state.
+//
+// Each mode takes the whole argument list and returns the process exit status (0 when it did
+// its job, 1 when it refused or failed). handleIfNeeded() schedules the chosen mode on the main
+// thread and ends the process with that status once it returns.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CLIAdapter {
+public:
+    using ModeFunction = std::function<int(const QStringList& args)>;
+
+    struct Mode {
+        QStringList flags;   // any of these flags selects the mode (tested in this order)
+        ModeFunction run;
+    };
+
+    // The mode table, in dispatch order; the first mode whose flag occurs anywhere wins.
+    static const std::vector<Mode>& modes();
+
+    // The mode selected by the argument list, or nullptr.
+    static const Mode* matchingMode(const QStringList& args);
+
+    // Scans the process arguments; on a match schedules the mode and returns true at once.
+    static bool handleIfNeeded();
+    static bool handleIfNeeded(const QStringList& args);
+
+    // The argument after the first occurrence of flag, unless absent or beginning with "--".
+    static std::optional<QString> positionalArg(const QString& flag, const QStringList& args);
+    static std::optional<QString> argValue(const QString& flag, const QStringList& args);
+    // The same rule two places after the flag.
+    static std::optional<QString> secondPositionalArg(const QString& flag, const QStringList& args);
+    // True when some argument equals flag exactly.
+    static bool hasFlag(const QString& flag, const QStringList& args);
+
+    // folder/name if a file exists there, else the same name in the private temporary folder,
+    // else nothing.
+    static std::optional<QString> findDataFile(const QString& name, const QString& folder);
+
+    // Writes a text result: to standard output (no path or "/dev/stdout"), else atomically to
+    // path with a log line. Returns false on failure (callers then exit with status 1).
+    static bool writeOutput(const QString& text, const std::optional<QString>& path);
+
+    // The usage text of "--cli-help".
+    static QString helpText();
+    static int printCLIHelp();
+
+    // Log helpers: "[CLI] message", "[CLI] ERROR: message".
+    static void log(const QString& message);
+    static void logError(const QString& message);
+
+    // Replaces every occurrence of extension in input with suffix; the result never equals the
+    // input (a suffix is appended instead), so a mode never overwrites its input.
+    static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
+};
