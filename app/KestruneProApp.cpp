@@ -1,6 +1,8 @@
 #include "KestruneProApp.h"
 
 #include "AppPaths.h"
+#include "selfchecks/MulticamSyncTests.h"
+#include "selfchecks/WildTrackTests.h"
 #include "services/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,10 @@
 const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
 {
     static const std::vector<SelfCheck> table = {
+        {QStringLiteral("--dump-mc-anchors"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
     };
     return table;
 }

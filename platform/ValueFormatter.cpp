@@ -5,18 +5,40 @@
 
 namespace ValueFormatter {
 
-QString format(double value)
+namespace {
+// Shortest round-trip text in the layout of the platform's number printing: plain decimal
+// ("100000.0", "0.0001", "9007199254740992.0"), and exponential form ("1e+16", "1e-05",
+// "1.5e-07") only for magnitudes beyond the exactly representable integers (2^53 for double,
+// 2^24 for float) or below 1e-4.
+template <typename F>
+QString formatFloating(F value, F exponentialAbove)
 {
     if (std::isnan(value))
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    if (value == 0)
+        return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const F magnitude = std::fabs(value);
+    const bool exponential = magnitude > exponentialAbove || magnitude < F(1e-4);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      exponential ? std::chars_format::scientific : std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    if (!exponential && !text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
+}
+}
+
+QString format(double value)
+{
+    return formatFloating(value, 9007199254740992.0);
+}
+
+QString format(float value)
+{
+    return formatFloating(value, 16777216.0f);
 }
 
 QString quoted(const QString& value)

@@ -12,7 +12,8 @@
 namespace ValueFormatter {
 
 QString format(double value);
-inline QString format(float value) { return format(static_cast<double>(value)); }
+// A float prints with its own shortest form (0.1f is "0.1").
+QString format(float value);
 inline QString format(int value) { return QString::number(value); }
 inline QString format(long value) { return QString::number(value); }
 inline QString format(long long value) { return QString::number(value); }

@@ -15,6 +15,10 @@
 const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
 {
     static const std::vector<Mode> table = {
+        { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
+        { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },
+        { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
+        { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },
     };
     return table;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class FCPXMLDocument;
+
 class CLIAdapter {
 public:
     using ModeFunction = std::function<int(const QStringList& args)>;
@@ -57,4 +59,29 @@ public:
     // Replaces every occurrence of extension in input with suffix; the result never equals the
     // input (a suffix is appended instead), so a mode never overwrites its input.
     static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
+
+    // "--compare-fcpxml <file1> <file2>" and its helpers (CLICompareFCPXML.cpp).
+    struct ResourceInfo {
+        QString id;
+        QString typeName;   // "asset", "effect", "format" or "media"
+        std::optional<QString> name;
+    };
+    static int runCompareFCPXML(const QStringList& args);
+    static QList<ResourceInfo> collectResourceInfos(const FCPXMLDocument& document);
+    static QStringList extractMediaElements(const QString& text);
+    static std::optional<QString> extractAttribute(const QString& name, const QString& element);
+    static QString summarizeMedia(const QString& element);
+
+    // Marks connected sync-clips and mc-clips (lane > 0) video-only with srcEnable="video"
+    // (CLIAudioDisabling.cpp).
+    static QString disableAudioOnNonPrimaryClips(const QString& xml);
+
+    // "--extract-audio <autosequence.fcpxml> [--output <audio.wav>]" (CLIExtractAudio.cpp).
+    static int runExtractAudio(const QStringList& args);
+
+    // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
+    static int runParseScript(const QStringList& args);
+
+    // "--foundation-smoke": one fixed question to the on-device language model.
+    static int runFoundationSmoke();
 };
