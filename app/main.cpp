@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    qSetMessagePattern(QStringLiteral("%{message}"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrune Pro"));
     QApplication::setOrganizationName(QStringLiteral("Kestrune"));

@@ -104,7 +104,7 @@ void BM_MatchSyntheticDay(benchmark::State& state)
     state.counters["time_per_clip_group"] = benchmark::Counter(
         double(day.clips.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MatchSyntheticDay)->Arg(1)->Arg(0)->ArgName("slidingWindow")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MatchSyntheticDay)->Arg(1)->Arg(0)->ArgName("slidingWindow")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One clip group with L lines and 2·L captions: N = L × 2L cells of its score matrix.
 void BM_MatchOneClipScaling(benchmark::State& state)

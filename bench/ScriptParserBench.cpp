@@ -229,30 +229,63 @@ void BM_ParseScreenplayText(benchmark::State& state)
 }
 BENCHMARK(BM_ParseScreenplayText)->Arg(30)->Arg(60)->Arg(120)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-void BM_SimilarityScoreMatrix(benchmark::State& state)
-{
-    QRandomGenerator random(815);
+// Half the captions render a script line with small changes, half are unrelated speech.
+struct SimilarityInput {
     QStringList scriptLines;
-    for (int i = 0; i < 500; ++i)
-        scriptLines.append(sentence(random, 4, 12));
     QStringList captions;
-    for (int i = 0; i < 40; ++i) {
-        // Half the captions render a script line with small changes, half are unrelated speech.
-        QString caption = i % 2 == 0 ? scriptLines[static_cast<int>(random.bounded(500))].toLower() : sentence(random, 3, 10);
-        caption.replace(QStringLiteral(" nicht "), QStringLiteral(" nich "));
-        captions.append(caption);
-    }
+};
+
+const SimilarityInput& similarityInput()
+{
+    static const SimilarityInput input = [] {
+        SimilarityInput in;
+        QRandomGenerator random(815);
+        for (int i = 0; i < 500; ++i)
+            in.scriptLines.append(sentence(random, 4, 12));
+        for (int i = 0; i < 40; ++i) {
+            QString caption = i % 2 == 0 ? in.scriptLines[static_cast<int>(random.bounded(500))].toLower()
+                                         : sentence(random, 3, 10);
+            caption.replace(QStringLiteral(" nicht "), QStringLiteral(" nich "));
+            in.captions.append(caption);
+        }
+        return in;
+    }();
+    return input;
+}
+
+// The full comparison (score, components, status, differences) of every pair.
+void BM_SimilarityCompareMatrix(benchmark::State& state)
+{
+    const SimilarityInput& input = similarityInput();
     const TextSimilarity& similarity = TextSimilarity::shared();
     for (auto _ : state) {
         double sum = 0;
-        for (const QString& line : scriptLines) {
-            for (const QString& caption : captions)
+        for (const QString& line : input.scriptLines) {
+            for (const QString& caption : input.captions)
                 sum += similarity.compare(line, caption).score;
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 500 * 40);
 }
+BENCHMARK(BM_SimilarityCompareMatrix)->Unit(benchmark::kMillisecond);
+
+// The score alone, as score matrices use it.
+void BM_SimilarityScoreMatrix(benchmark::State& state)
+{
+    const SimilarityInput& input = similarityInput();
+    const TextSimilarity& similarity = TextSimilarity::shared();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const QString& line : input.scriptLines) {
+            for (const QString& caption : input.captions)
+                sum += similarity.score(line, caption);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 500 * 40);
+}
 BENCHMARK(BM_SimilarityScoreMatrix)->Unit(benchmark::kMillisecond);
+
 
 }   // namespace

@@ -94,8 +94,11 @@ static void BM_SessionSave(benchmark::State& bench)
     SessionManager store(root.path());
     AppState state;
     fill(state);
-    for (auto _ : bench)
+    // Every iteration writes a new session folder from scratch.
+    for (auto _ : bench) {
+        store.setCurrentSessionId(std::nullopt);
         store.save(state, QStringLiteral("Bench"));
+    }
 }
 BENCHMARK(BM_SessionSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 

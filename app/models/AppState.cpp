@@ -787,25 +787,32 @@ void AppState::mergeTimelinePlacements(const QUuid& survivor, const QUuid& absor
 
 void AppState::renumberAllKeywords()
 {
-    QList<std::optional<DialogueKeyword>> elements;
+    // Lines are looked up once; an order id without a store entry is an absent element that
+    // keeps its place in the count.
+    QList<const DialogueKeyword*> elements;
     elements.reserve(m_keywordOrder.size());
     for (const QUuid& id : std::as_const(m_keywordOrder)) {
         const auto it = m_keywordStore.constFind(id);
-        elements.append(it != m_keywordStore.constEnd() ? std::optional<DialogueKeyword>(it.value()) : std::nullopt);
+        elements.append(it != m_keywordStore.constEnd() ? &it.value() : nullptr);
     }
-    using Element = std::optional<DialogueKeyword>;
+    using Element = const DialogueKeyword*;
     const QList<qint64> numbers = KeywordNumbering::numbers(
-        elements, [](const Element& e) { return e && e->suffix.isEmpty(); },
-        [](const Element& e) { return e ? e->sceneNumber : std::nullopt; }, [](const Element& e) { return e.has_value(); },
-        m_sceneStartNumbers, [](const Element& e) { return e ? e->numberOverride : std::nullopt; });
+        elements, [](Element e) { return e && e->suffix.isEmpty(); },
+        [](Element e) { return e ? e->sceneNumber : std::nullopt; }, [](Element e) { return e != nullptr; },
+        m_sceneStartNumbers, [](Element e) { return e ? e->numberOverride : std::nullopt; });
+
+    // Collect first: writing into the store must not happen while pointers into it are in use.
+    QList<DialogueKeyword> changedLines;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const Element& e = elements[i];
-        if (e && e->number != numbers[i]) {
-            DialogueKeyword line = *e;
+        if (elements[i] && elements[i]->number != numbers[i]) {
+            DialogueKeyword line = *elements[i];
             line.number = numbers[i];
-            writeStoreEntry(line);
+            changedLines.append(std::move(line));
         }
     }
+    elements.clear();
+    for (const DialogueKeyword& line : std::as_const(changedLines))
+        writeStoreEntry(line);
 }
 
 QHash<QUuid, QString> AppState::keywordDisplayNumbers() const

@@ -177,14 +177,11 @@ CTCForcedAligner::Config CTCForcedAligner::Config::fromEnvironment()
 
 QString CTCForcedAligner::Config::environmentFolder() const
 {
-    const QFileInfo interpreter(pythonPath);
-    const QDir folder = interpreter.dir();
-    if (folder.dirName() == QLatin1String("bin")) {
-        QDir parent = folder;
-        if (parent.cdUp())
-            return QDir::cleanPath(parent.path());
-    }
-    return QDir::cleanPath(folder.path());
+    // Worked out on the text: the folders need not exist.
+    const QString folder = QFileInfo(pythonPath).path();
+    if (QFileInfo(folder).fileName() == QLatin1String("bin"))
+        return QFileInfo(folder).path();
+    return folder;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,10 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -412,6 +416,76 @@ QMap<int, QString> ChannelAnalyzer::ixmlTrackNames(const QString& path)
 
 // ---- file analysis ----
 
+namespace {
+
+// Hands decoded sample blocks from the reading thread to the measuring thread, so that decoding
+// and measuring overlap. At most kSlots blocks are in flight; blocks are reused.
+class BlockPipe {
+public:
+    static constexpr int kSlots = 6;
+    static constexpr int64_t kBlockFrames = 2048;
+
+    std::vector<float> takeEmpty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_spaceFree.wait(lock, [&] { return m_inFlight < kSlots; });
+        ++m_inFlight;
+        if (m_spare.empty())
+            return {};
+        std::vector<float> block = std::move(m_spare.back());
+        m_spare.pop_back();
+        block.clear();
+        return block;
+    }
+    void pushFull(std::vector<float> block)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_full.push_back(std::move(block));
+        }
+        m_dataReady.notify_one();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_dataReady.notify_one();
+    }
+    // The next full block; false once the producer finished and everything was taken.
+    bool takeFull(std::vector<float>& block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_dataReady.wait(lock, [&] { return !m_full.empty() || m_finished; });
+        if (m_full.empty())
+            return false;
+        block = std::move(m_full.front());
+        m_full.pop_front();
+        return true;
+    }
+    void giveBack(std::vector<float> block)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(block));
+            --m_inFlight;
+        }
+        m_spaceFree.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_dataReady;
+    std::condition_variable m_spaceFree;
+    std::deque<std::vector<float>> m_full;
+    std::vector<std::vector<float>> m_spare;
+    int m_inFlight = 0;
+    bool m_finished = false;
+};
+
+}
+
 std::optional<ChannelAnalyzer::Analysis> ChannelAnalyzer::analyze(const QString& path, const MediaTime& startTime,
                                                                  const MediaTime& duration)
 {
@@ -423,14 +497,36 @@ std::optional<ChannelAnalyzer::Analysis> ChannelAnalyzer::analyze(const QString&
     }
     if (!reader.setRange(startTime, duration))
         throw AnalysisError(reader.errorString());
-    Accumulator acc(reader.sourceSampleRate(), reader.sourceChannelCount());
+    const int channels = reader.sourceChannelCount();
+    Accumulator acc(reader.sourceSampleRate(), channels);
+
+    // Measuring runs on a second thread while this one decodes.
+    BlockPipe pipe;
+    std::thread measuring([&] {
+        std::vector<float> block;
+        while (pipe.takeFull(block)) {
+            acc.add(block.data(), static_cast<int64_t>(block.size()) / channels);
+            pipe.giveBack(std::move(block));
+        }
+    });
     const float* data = nullptr;
     int64_t frames = 0;
-    while ((frames = reader.readChunk(&data)) > 0)
-        acc.add(data, frames);
+    std::vector<float> block = pipe.takeEmpty();
+    const size_t blockSamples = static_cast<size_t>(BlockPipe::kBlockFrames) * channels;
+    while ((frames = reader.readChunk(&data)) > 0) {
+        block.insert(block.end(), data, data + frames * channels);
+        if (block.size() >= blockSamples) {
+            pipe.pushFull(std::move(block));
+            block = pipe.takeEmpty();
+        }
+    }
+    if (!block.empty())
+        pipe.pushFull(std::move(block));
+    pipe.finish();
+    measuring.join();
     if (frames < 0)
         throw AnalysisError(reader.errorString());
-    if (reader.sourceChannelCount() < 2)
+    if (channels < 2)
         return std::nullopt;
     return acc.finish(ixmlTrackNames(path));
 }

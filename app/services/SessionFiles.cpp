@@ -9,6 +9,10 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 const QLatin1Char hashSeparator('~');
@@ -148,4 +152,47 @@ QString SessionFiles::uniqueSiblingPath(const QString& path, const QString& tag)
             + QUuid::createUuid().toString(QUuid::Id128).left(12);
     } while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink());
     return candidate;
+}
+
+bool SessionFiles::writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size()) {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+            return true;
+    }
+    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder \"%1\".").arg(info.absolutePath());
+        return false;
+    }
+    const QString temporary = uniqueSiblingPath(path, QStringLiteral("tmp"));
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.close();
+        QFile::remove(temporary);
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        QFile::remove(temporary);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
 }

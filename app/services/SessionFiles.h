@@ -37,6 +37,12 @@ public:
     // *error on the first failure; what was copied so far stays for the caller to remove.
     static bool copyFolder(const QString& source, const QString& destination, QString* error = nullptr);
 
+    // Replaces the file at `path` atomically: the bytes go to a temporary file in the same
+    // folder, which is then renamed over the target, so a reader sees the old or the new content
+    // and never a partial file. A file that already holds exactly these bytes is left alone.
+    // Creates missing parent folders. Answers false with *error; the old file is then untouched.
+    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
     // A path next to `path` that does not exist yet: "<path>.<tag>-<random>".
     static QString uniqueSiblingPath(const QString& path, const QString& tag);
 };

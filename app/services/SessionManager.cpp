@@ -78,7 +78,7 @@ bool removePath(const QString& path)
 bool writeLogged(const QString& path, const QByteArray& bytes, const QString& failureLine)
 {
     QString error;
-    if (JsonEncoding::writeFileAtomically(path, bytes, &error))
+    if (SessionFiles::writeAtomically(path, bytes, &error))
         return true;
     warn(failureLine.arg(error));
     return false;
@@ -385,7 +385,7 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
                 const QString baseName = SessionFiles::clipFileBaseName(it.key());
                 expected.insert(baseName);
                 QString error;
-                if (!JsonEncoding::writeFileAtomically(join(captionsDir, baseName + QStringLiteral(".json")),
+                if (!SessionFiles::writeAtomically(join(captionsDir, baseName + QStringLiteral(".json")),
                                                        JsonEncoding::encode(JsonCoding::encodeList(it.value())),
                                                        &error))
                     warn(QStringLiteral("⚠️ FAILED to save captions for %1: %2").arg(it.key(), error));
@@ -1029,7 +1029,7 @@ QUuid SessionManager::importSession(const QString& source)
     SessionInfo copy = *info;
     copy.id = newId;
     copy.modified = QDateTime::currentDateTimeUtc();
-    if (!JsonEncoding::writeFileAtomically(join(staging, kSessionFile), JsonEncoding::encode(copy.toJson()), &error)) {
+    if (!SessionFiles::writeAtomically(join(staging, kSessionFile), JsonEncoding::encode(copy.toJson()), &error)) {
         removePath(staging);
         throw SessionFileError::fileSystem(error);
     }

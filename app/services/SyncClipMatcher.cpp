@@ -1,6 +1,15 @@
 #include "services/SyncClipMatcher.h"
 
+#include "models/SceneMerge.h"
+#include "services/MatcherTunables.h"
+
+#include "FCPXMLDocument.h"
+#include "FrameMath.h"
+
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
+#include <cstdlib>
 
 QString SyncClipMatcher::scenePrefix(const QString& clipName)
 {
@@ -22,16 +31,6 @@ QString SyncClipMatcher::scenePrefix(const QString& clipName)
 
 // ---------------------------------------------------------------------------------------------
 // The matcher record, clips, captions, scene keys and script ordinals
-
-#include "services/MatcherTunables.h"
-#include "models/SceneMerge.h"
-
-#include "FCPXMLDocument.h"
-#include "FrameMath.h"
-
-#include <QRegularExpression>
-#include <algorithm>
-#include <cstdlib>
 
 SyncClipMatcher::SyncClipMatcher()
     : SyncClipMatcher(!MatcherTunables::useDynamicProgramming())

@@ -268,4 +268,11 @@ private:
     int64_t maxBridgeFrames = 72;
 
     static int ordinalOf(const Ordinals& ordinals, const QUuid& id);
+
+    // Scores of a line against joined caption runs, shared by the overlapping windows of one
+    // sliding-window pass so that no pair is scored twice.
+    struct SpanScoreCache;
+    QList<KeywordAssignment> alignment(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
+                                       const ScoreMatrix& scoreMatrix, double minMatchScore, const QString& clipName,
+                                       SpanScoreCache* cache) const;
 };

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -45,11 +46,35 @@ int wordCountBySpacesAndTabs(const QString& text)
 // ---------------------------------------------------------------------------------------------
 // Dynamic-programming alignment
 
+struct SyncClipMatcher::SpanScoreCache {
+    struct Key {
+        QUuid keyword;
+        QUuid first;
+        QUuid last;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept
+        {
+            return qHashMulti(0, key.keyword, key.first, key.last);
+        }
+    };
+    std::unordered_map<Key, double, KeyHash> scores;
+};
+
 QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::optimalAlignment(const QList<DialogueKeyword>& keywords,
                                                                           const QList<Caption>& captions,
                                                                           const ScoreMatrix& scoreMatrix,
                                                                           double minMatchScore,
                                                                           const QString& clipName) const
+{
+    return alignment(keywords, captions, scoreMatrix, minMatchScore, clipName, nullptr);
+}
+
+QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::alignment(const QList<DialogueKeyword>& keywords,
+                                                                   const QList<Caption>& captions,
+                                                                   const ScoreMatrix& scoreMatrix, double minMatchScore,
+                                                                   const QString& clipName, SpanScoreCache* cache) const
 {
     const qsizetype m = keywords.size();
     const qsizetype n = captions.size();
@@ -112,17 +137,28 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::optimalAlignment(cons
         pairs.removeLast();
 
     const int64_t mergeGap = mergeGapFrames();
+    auto spanScore = [&](const DialogueKeyword& keyword, qsizetype first, qsizetype last) {
+        if (!cache)
+            return textSimilarity->score(keyword.dialogue, joinedText(captions, first, last));
+        const SpanScoreCache::Key key{keyword.id, captions[first].id, captions[last].id};
+        const auto hit = cache->scores.find(key);
+        if (hit != cache->scores.end())
+            return hit->second;
+        const double score = textSimilarity->score(keyword.dialogue, joinedText(captions, first, last));
+        cache->scores.emplace(key, score);
+        return score;
+    };
     QList<KeywordAssignment> assignments;
     assignments.reserve(pairs.size());
     for (const auto& [k, c] : pairs) {
         const DialogueKeyword& keyword = keywords[k];
-        double best = textSimilarity->score(keyword.dialogue, captions[c].text);
+        double best = spanScore(keyword, c, c);
         qsizetype spanEnd = c;
         for (qsizetype j = c + 1; j <= std::min(c + 2, n - 1); ++j) {
             const int64_t pause = captions[j].startTime - captions[j - 1].endTime;
             if (pause < 0 || pause >= mergeGap)
                 break;
-            const double joined = textSimilarity->score(keyword.dialogue, joinedText(captions, c, j));
+            const double joined = spanScore(keyword, c, j);
             if (joined > best) {
                 best = joined;
                 spanEnd = j;
@@ -275,6 +311,7 @@ QList<SyncClipMatcher::WindowMatch> SyncClipMatcher::slidingWindowMatch(const QL
     const qsizetype stride = std::max(1, windowSize / 2);
     constexpr double kWindowMinMatchScore = 0.3;
     QList<WindowMatch> proposals;
+    SpanScoreCache cache;
 
     for (qsizetype s = 0; s < K; s += stride) {
         const qsizetype kEnd = std::min<qsizetype>(s + windowSize, K);
@@ -290,7 +327,7 @@ QList<SyncClipMatcher::WindowMatch> SyncClipMatcher::slidingWindowMatch(const QL
                 sub[size_t(row)].assign(source.begin() + c, source.begin() + cEnd);
             }
             const QList<KeywordAssignment> aligned =
-                optimalAlignment(windowKeywords, captions.mid(c, cEnd - c), sub, kWindowMinMatchScore, clipName);
+                alignment(windowKeywords, captions.mid(c, cEnd - c), sub, kWindowMinMatchScore, clipName, &cache);
             if (aligned.isEmpty())
                 continue;
             double sum = 0;

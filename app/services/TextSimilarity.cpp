@@ -485,22 +485,27 @@ QSet<QString> TextSimilarity::indexVariants(const QString& word) const
 
 QString TextSimilarity::extractGermanStem(const QString& word)
 {
-    static const char16_t* const suffixes[] = { u"ten", u"est", u"tet", u"en", u"st", u"et", u"te", u"t", u"e" };
-    static const char16_t* const prefixes[] = { u"ver", u"zer", u"ent", u"ge", u"be", u"er" };
+    // Suffixes longest first (equal lengths in stored order), prefixes likewise.
+    static const QString suffixes[] = {
+        QStringLiteral("ten"), QStringLiteral("est"), QStringLiteral("tet"), QStringLiteral("en"), QStringLiteral("st"),
+        QStringLiteral("et"),  QStringLiteral("te"),  QStringLiteral("t"),   QStringLiteral("e"),
+    };
+    static const QString prefixes[] = {
+        QStringLiteral("ver"), QStringLiteral("zer"), QStringLiteral("ent"), QStringLiteral("ge"), QStringLiteral("be"),
+        QStringLiteral("er"),
+    };
     QString stem = word;
     int length = countCharacters(stem);
-    for (const char16_t* suffix : suffixes) {
-        const QString s = QString::fromUtf16(suffix);
-        if (stem.endsWith(s) && length > s.size() + 2) {
-            stem.chop(s.size());
-            length -= static_cast<int>(s.size());
+    for (const QString& suffix : suffixes) {
+        if (stem.endsWith(suffix) && length > suffix.size() + 2) {
+            stem.chop(suffix.size());
+            length -= static_cast<int>(suffix.size());
             break;
         }
     }
-    for (const char16_t* prefix : prefixes) {
-        const QString p = QString::fromUtf16(prefix);
-        if (stem.startsWith(p) && length > p.size() + 3)
-            return stem.mid(p.size());
+    for (const QString& prefix : prefixes) {
+        if (stem.startsWith(prefix) && length > prefix.size() + 3)
+            return stem.mid(prefix.size());
     }
     return stem;
 }

@@ -93,7 +93,7 @@ bool TimelineEditStore::saveTimelineEdits(const TimelineEditsMap& edits, const Q
         expected.insert(baseName);
         const ClipEditWrapper wrapper { it.key(), it.value() };
         QString error;
-        if (JsonEncoding::writeFileAtomically(editsDir + QLatin1Char('/') + baseName + QStringLiteral(".json"),
+        if (SessionFiles::writeAtomically(editsDir + QLatin1Char('/') + baseName + QStringLiteral(".json"),
                                               JsonEncoding::encode(wrapper.toJson()), &error)) {
             ++written;
             totalKeywords += int(it.value().keywords.size());

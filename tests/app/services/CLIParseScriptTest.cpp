@@ -14,12 +14,12 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-struct Run {
+struct ProcessRun {
     int status = -1;
     QString output;   // standard output and standard error together
 };
 
-Run runParseScript(const QTemporaryDir& home, const QStringList& arguments)
+ProcessRun runParseScript(const QTemporaryDir& home, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -66,7 +66,7 @@ TEST(CLIParseScriptTest, WritesTheLinesOfAPdf)
     ASSERT_TRUE(b.write(input));
     const QString output = dir.filePath(u("lines.json"));
 
-    const Run run = runParseScript(dir, { input, u("--output"), output });
+    const ProcessRun run = runParseScript(dir, { input, u("--output"), output });
     EXPECT_EQ(run.status, 0) << qPrintable(run.output);
     for (const char* expected : { "[CLI] === Parse Script ===", "[ScriptParser] PDF has 1 pages", "[CLI] Parsed 2 keywords",
                                   "[CLI] SUCCESS: Keywords written to ", "[CLI] Scenes: 7", "[CLI] Characters: JONAS, MIRA" })
@@ -81,7 +81,7 @@ TEST(CLIParseScriptTest, WritesTheLinesOfAPdf)
     EXPECT_EQ(first.scriptOrigin()->anchor, (ScriptAnchor { u("7"), 0 }));
 
     // Default output name; a scene that does not exist writes an empty array.
-    const Run scene = runParseScript(dir, { input, u("--scene"), u("99") });
+    const ProcessRun scene = runParseScript(dir, { input, u("--scene"), u("99") });
     EXPECT_EQ(scene.status, 0) << qPrintable(scene.output);
     EXPECT_TRUE(scene.output.contains(u("[CLI] Scene:  99")));
     EXPECT_TRUE(scene.output.contains(u("[CLI] Parsed 0 keywords")));
@@ -94,7 +94,7 @@ TEST(CLIParseScriptTest, ReadsPlainTextScripts)
     QTemporaryDir dir;
     const QString input = dir.filePath(u("liste.txt"));
     writeFile(input, "1. Anna: Wo warst du?\nBen: Im Kino.\n");
-    const Run run = runParseScript(dir, { input });
+    const ProcessRun run = runParseScript(dir, { input });
     EXPECT_EQ(run.status, 0) << qPrintable(run.output);
     EXPECT_TRUE(run.output.contains(u("[ScriptParser] Detected Colon Format with 2 keywords")));
     const QJsonArray array = readArray(dir.filePath(u("liste_keywords.json")));
@@ -126,7 +126,7 @@ TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
         { { u("--output"), output }, "[CLI] ERROR: Missing input file." },
     };
     for (const Case& c : cases) {
-        const Run run = runParseScript(dir, c.arguments);
+        const ProcessRun run = runParseScript(dir, c.arguments);
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_TRUE(run.output.contains(u(c.message))) << c.message << "\n" << qPrintable(run.output);
         EXPECT_FALSE(QFileInfo::exists(output)) << c.message;

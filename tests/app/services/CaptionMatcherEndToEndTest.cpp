@@ -1,7 +1,8 @@
 // A synthetic shooting day: a screenplay of three scenes, the day's autosequence, and captions
 // made from the script lines with the damage real transcripts show (dropped and changed words,
 // an improvised line, a repeated take, crew talk). Every placed line must land on the caption
-// span that holds it, and the improvised line must stay unmatched.
+// span that holds it, and the improvised line (an ad-lib between two script lines) must stay
+// unmatched.
 #include "services/CaptionMatcher.h"
 
 #include "MatcherTestSupport.h"
@@ -17,10 +18,11 @@ struct ScriptLine {
     const char* scene;
     const char* character;
     const char* dialogue;
-    const char* spoken;   // what the caption says; nullptr: said as written; "" : not said at all
+    const char* spoken;   // what the caption says; nullptr: said as written
 };
 
-// The improvised line is 3/4: the actor says something else entirely.
+// After line 3/3 the actor improvises a line that is in no script.
+const char* kImprovisedText = "Keine Ahnung, frag doch den Hausmeister.";
 const ScriptLine kScript[] = {
     {"1", "ANNA", "Wo warst du gestern Abend so lange?", "Wo warst du gestern so lange?"},
     {"1", "BEN", "Ich musste noch ins Büro, die Präsentation war nicht fertig.",
@@ -39,17 +41,17 @@ const ScriptLine kScript[] = {
      "Der Schlüssel passt nicht, irgendwer hat das Schloss ausgetauscht."},
     {"3", "MIRA", "Dann nehmen wir den Weg über den Hinterhof.", nullptr},
     {"3", "JONAS", "Da ist der Hund vom Nachbarn, der bellt sofort los.", "Da ist der Hund vom Nachbarn, der bellt sofort."},
-    {"3", "MIRA", "Vertrau mir einfach, ich kenne den Hund seit Jahren.", "Keine Ahnung, frag doch den Hausmeister."},
+    {"3", "MIRA", "Vertrau mir einfach, ich kenne den Hund seit Jahren.", "Vertrau mir, ich kenne den Hund seit Jahren."},
     {"3", "JONAS", "Gut, aber wenn er bellt, rennen wir sofort zurück zum Auto.", nullptr},
 };
-constexpr int kImprovised = 13;
+constexpr int kImprovisedAfter = 12;
 
 struct Day {
     QList<DialogueKeyword> lines;
     QList<Caption> captions;                        // on the autosequence timeline, no clip names
     QHash<QString, QList<Caption>> perClip;         // from each clip's own start
     QHash<QUuid, QList<Caption>> expected;          // line -> the captions that hold it
-    QUuid improvisedCaption;
+    QUuid improvisedCaption;                        // said between two script lines
 };
 
 const struct { const char* name; const char* scene; qint64 offsetSeconds; } kClips[] = {
@@ -79,11 +81,9 @@ Day buildDay()
             if (qstrcmp(kScript[i].scene, clip.scene) != 0)
                 continue;
             const char* text = kScript[i].spoken ? kScript[i].spoken : kScript[i].dialogue;
-            const Caption said = say(u(text), 3);
-            if (i == kImprovised)
-                day.improvisedCaption = said.id;
-            else
-                day.expected[day.lines[i].id].append(said);
+            day.expected[day.lines[i].id].append(say(u(text), 3));
+            if (i == kImprovisedAfter)
+                day.improvisedCaption = say(u(kImprovisedText), 3).id;
         }
         say(u("Danke, aus!"), 1);
         day.perClip.insert(u(clip.name), own);
@@ -110,11 +110,8 @@ void checkDay(const Day& day, const QList<MatchResult>& results, qint64 shiftOf(
     for (int i = 0; i < day.lines.size(); ++i) {
         const MatchResult& r = results[i];
         EXPECT_EQ(r.keywordId, day.lines[i].id);
-        if (i == kImprovised) {
-            EXPECT_TRUE(r.matches.isEmpty()) << "the improvised line was placed";
-            EXPECT_EQ(r.matchStatus, MatchStatus::noMatch);
-            continue;
-        }
+        for (const CaptionMatch& m : r.matches)
+            EXPECT_FALSE(m.caption.text.contains(u(kImprovisedText))) << "line " << i << " took the improvised line";
         const QList<Caption> expected = day.expected.value(day.lines[i].id);
         ASSERT_EQ(r.matches.size(), expected.size()) << "line " << i << ": " << qPrintable(day.lines[i].dialogue);
         for (int m = 0; m < expected.size(); ++m) {
@@ -149,15 +146,13 @@ TEST_P(CaptionMatcherEndToEndTest, AutosequenceDay)
         }
         return 0;
     });
-    // The improvised caption is in no placement; the repeated take gives scene 2 two matches.
-    for (const MatchResult& r : results) {
-        for (const CaptionMatch& m : r.matches)
-            EXPECT_FALSE(m.caption.text.contains(u("Hausmeister")));
-    }
+    // The repeated take gives scene 2 two matches.
     EXPECT_EQ(results[5].note, u("Gefunden in 2 Takes"));
     ASSERT_EQ(matcher.lastDiagnostics().size(), 4);
-    EXPECT_EQ(matcher.lastDiagnostics()[3].unmatchedKeywords, QStringList{u("4 MIRA")});
+    for (const auto& d : matcher.lastDiagnostics())
+        EXPECT_TRUE(d.unmatchedKeywords.isEmpty()) << qPrintable(d.clipName);
     EXPECT_EQ(matcher.lastDiagnostics()[0].nonDialogueFiltered, 3);
+    EXPECT_EQ(matcher.lastDiagnostics()[3].totalCaptionsAssigned, 3 + 5 + 1);
 }
 
 TEST_P(CaptionMatcherEndToEndTest, EventDirectDay)

@@ -5,13 +5,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace matchertest;
 
 namespace {
 CaptionMatcher& cm() { return CaptionMatcher::shared(); }
+
+// Counts the emissions of one signal while it lives.
+struct SignalCounter {
+    template <typename Signal>
+    SignalCounter(CaptionMatcher* sender, Signal signal)
+        : connection(QObject::connect(sender, signal, [this] { ++count; }))
+    {
+    }
+    ~SignalCounter() { QObject::disconnect(connection); }
+    int count = 0;
+    QMetaObject::Connection connection;
+};
 }
 
 TEST(CaptionMatcherTest, Modes)
@@ -52,8 +63,8 @@ TEST(CaptionMatcherLexicalTest, FindsLinesAndPublishesInOrder)
     const QList<Caption> captions = {caption(u("Wo warst du gestern Abend?"), 0, 50),
                                      caption(u("Ich war bei meiner Schwester in Köln"), 100, 150),
                                      caption(u("Völlig anderes Thema hier"), 200, 250)};
-    QSignalSpy results(&cm(), &CaptionMatcher::matchResultsChanged);
-    QSignalSpy unmatched(&cm(), &CaptionMatcher::unmatchedCaptionsChanged);
+    SignalCounter results(&cm(), &CaptionMatcher::matchResultsChanged);
+    SignalCounter unmatched(&cm(), &CaptionMatcher::unmatchedCaptionsChanged);
     const auto out = cm().matchKeywordsToCaptions(lines, captions, 0.4, false, false);
     ASSERT_EQ(out.size(), 3);
     ASSERT_EQ(out[0].matches.size(), 1);
@@ -64,8 +75,8 @@ TEST(CaptionMatcherLexicalTest, FindsLinesAndPublishesInOrder)
     EXPECT_TRUE(out[2].matches.isEmpty());
     EXPECT_EQ(cm().unmatchedCaptions(), QList<Caption>{captions[2]});
     EXPECT_EQ(cm().matchResults().size(), 3);
-    EXPECT_EQ(results.count(), 1);
-    EXPECT_EQ(unmatched.count(), 1);
+    EXPECT_EQ(results.count, 1);
+    EXPECT_EQ(unmatched.count, 1);
 }
 
 TEST(CaptionMatcherLexicalTest, FullScanOnlyForSmallCaptionLists)
@@ -203,9 +214,9 @@ TEST(CaptionMatcherEntryTest, PerClipFallsBackToLexical)
 
 TEST(CaptionMatcherEntryTest, MatchWithClipsShiftsCaptionsOntoTheClip)
 {
-    QSignalSpy diagnosticsChanged(&cm(), &CaptionMatcher::lastDiagnosticsChanged);
+    SignalCounter diagnosticsChanged(&cm(), &CaptionMatcher::lastDiagnosticsChanged);
     EXPECT_TRUE(cm().matchWithClips({line(1, u("x"))}, {}, {}, 0.4, false, u("de")).isEmpty());
-    EXPECT_EQ(diagnosticsChanged.count(), 0);
+    EXPECT_EQ(diagnosticsChanged.count, 0);
 
     const DialogueKeyword k = line(1, u("Wir treffen uns morgen früh am Bahnhof."), u("ANNA"), u("4"));
     const DialogueKeyword k2 = line(2, u("Vergiss bitte die Fahrkarten nicht."), u("BEN"), u("4"));
@@ -225,7 +236,7 @@ TEST(CaptionMatcherEntryTest, MatchWithClipsShiftsCaptionsOntoTheClip)
     EXPECT_EQ(results[0].matches[0].caption.startTime, 510);
     EXPECT_EQ(results[0].matches[0].caption.endTime, 550);
     EXPECT_EQ(results[0].matches[0].caption.clipName, u("4-1-1"));
-    EXPECT_EQ(diagnosticsChanged.count(), 1);
+    EXPECT_EQ(diagnosticsChanged.count, 1);
     ASSERT_EQ(cm().lastDiagnostics().size(), 2);
     EXPECT_EQ(cm().lastDiagnostics()[1].clipName, u("4-1-2"));
     EXPECT_EQ(cm().lastDiagnostics()[1].totalCaptionsAssigned, 0);

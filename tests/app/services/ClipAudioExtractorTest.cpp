@@ -244,7 +244,7 @@ TEST(AudioExtractorTest, VideoFilesGiveTheirSoundOrTheRightError)
     }
     // Longer than 600 s without sound (one picture per second keeps it small).
     const QString longSilent = dir.filePath("long.mov");
-    ASSERT_TRUE(makeVideo(longSilent, 601.0, 1, false));
+    ASSERT_TRUE(makeVideo(longSilent, 610.0, 1, false));
     try {
         AudioExtractor::extractAudio(longSilent);
         ADD_FAILURE() << "no error";

@@ -1,5 +1,7 @@
 #include "services/ScriptParser.h"
 
+#include "UserDefaults.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -270,4 +272,17 @@ TEST(ScriptParserActionTest, CleanDialogue)
     EXPECT_EQ(ScriptParser::cleanDialogue(u("Blue Rev. (1.2.) 3 Hallo"), known, false), u(" Hallo"));
     // Without known names only the revision mark, white space and trimming apply.
     EXPECT_EQ(ScriptParser::cleanDialogue(u(" Das geht nicht. JONAS nickt. 23 "), {}, true), u("Das geht nicht. JONAS nickt. 23"));
+}
+
+TEST(ScriptParserActionTest, TrimSettingIsReadOnEveryCall)
+{
+    UserDefaults& defaults = UserDefaults::shared();
+    const QString key = QStringLiteral("trimDialogue");
+    const QString text = QStringLiteral("Blue Rev. (1.2.) 3 Hallo");
+    defaults.set(key, false);
+    EXPECT_EQ(ScriptParser::shared().cleanDialogue(text, {}), QStringLiteral(" Hallo"));
+    defaults.set(key, QStringLiteral("no"));   // not a Boolean: trimming stays on
+    EXPECT_EQ(ScriptParser::shared().cleanDialogue(text, {}), QStringLiteral("Hallo"));
+    defaults.remove(key);
+    EXPECT_EQ(ScriptParser::shared().cleanDialogue(text, {}), QStringLiteral("Hallo"));
 }

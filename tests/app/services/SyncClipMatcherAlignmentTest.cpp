@@ -109,10 +109,15 @@ TEST(SyncClipMatcherAlignmentTest, SlidingWindowsCoverTheLines)
     for (const auto& expected : {std::pair{0, 5}, std::pair{2, 7}, std::pair{4, 7}, std::pair{6, 7}})
         EXPECT_TRUE(keywordWindows.contains(expected)) << expected.first << "-" << expected.second;
 
-    // With 5 captions the window at caption 4 holds one caption and is never aligned.
+    // With 5 captions the caption windows start at 0, 2 and 4; the one at 4 holds one caption
+    // and is never aligned, so the last caption is found only through the window at 2.
     SyncClipMatcher::ScoreMatrix lastOnly(1, std::vector<double>(5, 0.0));
     lastOnly[0][4] = 1.0;
-    EXPECT_TRUE(sw().slidingWindowMatch({lines[0]}, spacedCaptions(5), lastOnly, u("c"), 5, 0.45, 0.4).isEmpty());
+    const auto last = sw().slidingWindowMatch({lines[0]}, spacedCaptions(5), lastOnly, u("c"), 5, 0.45, 0.4);
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last[0].capStart, 2);
+    EXPECT_EQ(last[0].capEnd, 5);
+    EXPECT_EQ(last[0].assignments[0].captionIndex, 4);
     // Windows that are not convincing are dropped.
     SyncClipMatcher::ScoreMatrix weak(1, std::vector<double>(4, 0.0));
     weak[0][1] = 0.4;

@@ -43,8 +43,8 @@ TEST_F(SyncClipMatcherScoringTest, LexicalCellsWithoutEmbedding)
 
 TEST_F(SyncClipMatcherScoringTest, RareAnchorDamping)
 {
-    const DialogueKeyword target = line(1, u("Wo warst du gestern"));     // rare anchors: warst, gestern
-    const DialogueKeyword sharing = line(2, u("Gestern warst du weg"));
+    const DialogueKeyword target = line(1, u("Ich habe den Schlüssel vergessen"));   // anchors: habe, schlüssel, vergessen
+    const DialogueKeyword sharing = line(2, u("Habe den Schlüssel nicht vergessen"));
     auto dampedOrNot = [&](const QList<DialogueKeyword>& lines, const QString& text, bool damped) {
         const double lexical = ts.score(target.dialogue, text);
         ASSERT_GT(lexical, 0.0) << qPrintable(text);
@@ -53,14 +53,14 @@ TEST_F(SyncClipMatcherScoringTest, RareAnchorDamping)
                          damped ? lexical * 0.55 : lexical)
             << qPrintable(text);
     };
-    dampedOrNot({target}, u("wo bist du heute"), true);
-    dampedOrNot({target}, u("wo bist du am gestrigen Tag"), false);   // a five-letter run begins "gestr"
-    dampedOrNot({target}, u("wo warst du heute"), false);             // substring
-    dampedOrNot({target}, u("wo gest ern du"), true);                 // four letters are not enough
+    dampedOrNot({target}, u("du hast den Termin"), true);
+    dampedOrNot({target}, u("ich vergesse den Termin"), false);   // a long run begins with "verge"
+    dampedOrNot({target}, u("wo sind die Schlüsselbunde"), false); // substring
+    dampedOrNot({target}, u("verg essen den Termin"), true);       // four letters are not enough
     // Words that another line of the same call has are nobody's rare anchors.
-    dampedOrNot({target, sharing}, u("wo bist du heute"), false);
+    dampedOrNot({target, sharing}, u("du hast den Termin"), false);
     // An exact match is never damped.
-    EXPECT_EQ(matcher.buildScoreMatrix({target}, {caption(u("wo warst du gestern?"), 0, 1)}, false)[0][0], 1.0);
+    EXPECT_EQ(matcher.buildScoreMatrix({target}, {caption(u("ich habe den schlüssel vergessen!"), 0, 1)}, false)[0][0], 1.0);
 }
 
 TEST_F(SyncClipMatcherScoringTest, CombinedCaptionsCreditTheFirstCaption)

@@ -124,8 +124,13 @@ TEST(TextSimilarityTest, FragmentScores)
 TEST(TextSimilarityTest, BlendAndFragmentLift)
 {
     // A fragment score of exactly 0.6 does not lift the blend.
-    const double plain = ts().compare(u("hallo"), u("ja hallo du")).score;
-    EXPECT_LT(plain, 0.57);
+    const QString a = u("hallo"), b = u("ja hallo wie geht es dir heute morgen mein freund");
+    ASSERT_NEAR(ts().fragmentMatchSimilarity(a, b), 0.6, 1e-12);
+    const SimilarityResult plain = ts().compare(a, b);
+    const double blend = 0.15 * plain.levenshteinScore + 0.20 * plain.wordOverlapScore + 0.10 * plain.jaroWinklerScore
+        + 0.35 * ts().contentWordSimilarity(a, b) + 0.20 * ts().bigramSimilarity(a, b);
+    EXPECT_NEAR(plain.score, blend, 1e-12);
+    EXPECT_LT(plain.score, 0.57);
     // 0.75 lifts it to at least 0.95 x 0.75.
     EXPECT_GE(ts().compare(u("wunderbar"), u("das ist wunderbar")).score, 0.95 * 0.75 - 1e-12);
     // The full blend of the components.
