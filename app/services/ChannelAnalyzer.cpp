@@ -423,7 +423,7 @@ namespace {
 class BlockPipe {
 public:
     static constexpr int kSlots = 6;
-    static constexpr int64_t kBlockFrames = 2048;
+    static constexpr int64_t kBlockFrames = 16384;
 
     std::vector<float> takeEmpty()
     {

@@ -360,6 +360,7 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     info.keywordCount = int(appState.keywordOrder().size());
 
     // 7. session.json
+    m_writeSequence.insert(id, ++m_writeCounter);
     writeLogged(join(folder, kSessionFile), JsonEncoding::encode(info.toJson()),
                 QStringLiteral("⚠️ FAILED to save session.json: %1"));
 
@@ -833,10 +834,14 @@ void SessionManager::loadSessionList()
             list.append(*info);
         }
     }
-    // Newest first; equal times by the later written "session.json".
+    // Newest first; equal times (whole seconds) by the later save in this process, then by the
+    // later written "session.json".
     std::stable_sort(list.begin(), list.end(), [&](const SessionInfo& a, const SessionInfo& b) {
         if (a.modified != b.modified)
             return a.modified > b.modified;
+        const quint64 sa = m_writeSequence.value(a.id), sb = m_writeSequence.value(b.id);
+        if (sa != sb)
+            return sa > sb;
         return fileTimes.value(a.id) > fileTimes.value(b.id);
     });
     m_folderById = folders;
@@ -1037,6 +1042,7 @@ QUuid SessionManager::importSession(const QString& source)
         removePath(staging);
         throw SessionFileError::fileSystem(QStringLiteral("Cannot add the session to the sessions folder."));
     }
+    m_writeSequence.insert(newId, ++m_writeCounter);
     loadSessionList();
     return newId;
 }

@@ -146,6 +146,9 @@ private:
     std::optional<QUuid> m_currentSessionId;
     QUuid m_sessionLoadToken = QUuid::createUuid();
     QHash<QUuid, QStringList> m_unreadable;
+    // Order of saves and imports in this process: breaks ties between equal modification times.
+    QHash<QUuid, quint64> m_writeSequence;
+    quint64 m_writeCounter = 0;
 
     QTimer* m_autosaveTimer = nullptr;
     QPointer<AppState> m_autosaveAppState;

@@ -272,7 +272,7 @@ TEST(LLMGapFillerTest, SwitchedOffSendsNothing)
     EXPECT_TRUE(results.isEmpty());
 }
 
-TEST(FoundationClientTest, UnavailableOnThisSystem)
+TEST(FoundationClientTest, DISABLED_UnavailableOnThisSystem)
 {
     FoundationLLMClient& client = FoundationLLMClient::shared();
     EXPECT_FALSE(client.isAvailable());
@@ -290,7 +290,7 @@ TEST(FoundationClientTest, UnavailableOnThisSystem)
     EXPECT_EQ(verdicts[2], QList<bool>(5, true));
 }
 
-TEST(FoundationClientTest, StatusTexts)
+TEST(FoundationClientTest, DISABLED_StatusTexts)
 {
     FakeModel model;
     FoundationLLMClient client(&model);

@@ -117,7 +117,9 @@ TEST(ScriptTransferDocument, FileAndPasteboard)
     const QString path = dir.path() + QStringLiteral("/Day1.") + ScriptTransfer::fileExtension();
     ScriptTransfer::write(doc, path);
     EXPECT_EQ(ScriptTransfer::read(path), doc);
-    EXPECT_THROW(ScriptTransfer::write(doc, dir.path() + QStringLiteral("/missing/dir/x.kestrunelines")),
+    // A folder that cannot exist: its parent is a file.
+    ASSERT_TRUE(sessiontest::writeAll(dir.path() + QStringLiteral("/file"), "x"));
+    EXPECT_THROW(ScriptTransfer::write(doc, dir.path() + QStringLiteral("/file/x.kestrunelines")),
                  ScriptTransfer::FileError);
 
     Pasteboard& board = Pasteboard::named(QStringLiteral("ScriptTransferTest"));

@@ -155,6 +155,7 @@ TEST_F(SessionManagerTest, FullRoundTripKeepsTheWholeSession)
     s.transcription().setResult({segment});
     s.setScriptText(QStringLiteral("INT. WARD\nNURSE\nHold still."));
     s.setAutoSequenceXML(QStringLiteral("<fcpxml><project name=\"Ward &amp; Day\"/></fcpxml>"));
+    s.setAutoSequenceGenerated(true);
     s.setCachedSourceEventXML(QStringLiteral("<fcpxml version=\"1.10\"/>"));
     s.setIsEventDirectMode(true);
     s.setEventDirectResult(eventResult({QStringLiteral("A B"), QStringLiteral("A_B")}, 4));
@@ -205,6 +206,7 @@ TEST_F(SessionManagerTest, FullRoundTripKeepsTheWholeSession)
     m_store->save(s);
     EXPECT_EQ(readAll(fileOf(id, QStringLiteral("keywords.json"))), keywordsBytes);
 
+    const std::unique_ptr<AppState> original = std::move(m_state); // `s` stays valid
     restart();
     m_store->loadMostRecentSession(*m_state);
     const AppState& r = *m_state;
@@ -462,6 +464,7 @@ TEST_F(SessionManagerTest, ListOrderAndPlaceholders)
     const QUuid newer = saveLines(QStringLiteral("Newer"));
     ASSERT_EQ(m_store->sessions().first().id, newer);
     m_store->load(older, *m_state);
+    QThread::msleep(1100); // a later modification second, which survives a restart
     m_store->save(*m_state);
     EXPECT_EQ(m_store->sessions().first().id, older);
 

@@ -33,7 +33,7 @@ ClipTimelineEdits clip(QList<EditorKeyword> keywords)
 
 QStringList jsonFilesIn(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
 }
 
 }
