@@ -1,6 +1,7 @@
 #include "CLIAdapter.h"
 #include "FoundationLLMClient.h"
 #include "Log.h"
+#include "TaskWaiter.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +19,7 @@ int CLIAdapter::runFoundationSmoke()
         return 1;
     }
     try {
-        const QString answer = QCoro::waitFor(client.complete(
+        const QString answer = TaskWaiter::wait(client.complete(
             QStringLiteral("Ist Berlin die Hauptstadt von Deutschland? Antworte nur mit JA oder NEIN."),
             QStringLiteral("Du antwortest knapp und auf Deutsch.")));
         printStdout(QStringLiteral("RESPONSE: ") + answer.trimmed());

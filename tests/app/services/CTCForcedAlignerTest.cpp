@@ -127,7 +127,7 @@ TEST_F(CTCForcedAlignerTest, EmptyListAndChattyChild)
     EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array().size(), 0);
 }
 
-TEST_F(CTCForcedAlignerTest, DISABLED_Failures)
+TEST_F(CTCForcedAlignerTest, Failures)
 {
     setMode("fail");
     auto error = failure({line(1, u("x"))});
@@ -156,7 +156,7 @@ TEST_F(CTCForcedAlignerTest, DISABLED_Failures)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
-TEST_F(CTCForcedAlignerTest, DISABLED_MissingInterpreterOrScript)
+TEST_F(CTCForcedAlignerTest, MissingInterpreterOrScript)
 {
     setMode("ok");
     CTCForcedAligner::Config missing = config;

@@ -1,3 +1,4 @@
+#include "TaskWaiter.h"
 #include "FakeOllamaServer.h"
 
 #include "LLMConfig.h"
@@ -70,7 +71,7 @@ TEST(LLMConfigTest, BaseAddressPerProvider)
 TEST_F(OllamaClientTest, ProbeChoosesTheActiveModel)
 {
     server.handler = [](const FakeOllamaServer::Request&) { return FakeOllamaServer::json(tags({ "llama3:8b", "qwen3.5:9b-instruct" })); };
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     EXPECT_TRUE(client.isAvailable());
     EXPECT_EQ(client.loadedModel(), QStringLiteral("qwen3.5:9b-instruct"));
     ASSERT_EQ(server.requests.size(), 1);
@@ -84,23 +85,23 @@ TEST_F(OllamaClientTest, ProbeChoosesTheActiveModel)
 TEST_F(OllamaClientTest, ProbeOutcomes)
 {
     server.handler = [](const FakeOllamaServer::Request&) { return FakeOllamaServer::json(tags({})); };
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     EXPECT_TRUE(client.isAvailable());
     EXPECT_EQ(client.loadedModel(), std::nullopt);
 
     server.handler = [](const FakeOllamaServer::Request&) { return FakeOllamaServer::Reply { 503, "{}", false }; };
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     EXPECT_FALSE(client.isAvailable());
 
     server.handler = [](const FakeOllamaServer::Request&) { return FakeOllamaServer::Reply { 200, "not json", false }; };
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     EXPECT_FALSE(client.isAvailable());
 }
 
-TEST_F(OllamaClientTest, DISABLED_CompletionBeforeAnyProbeSendsNothing)
+TEST_F(OllamaClientTest, CompletionBeforeAnyProbeSendsNothing)
 {
     try {
-        QCoro::waitFor(client.complete("hi", std::nullopt));
+        TaskWaiter::wait(client.complete("hi", std::nullopt));
         FAIL() << "expected an error";
     } catch (const LLMBackendError& error) {
         EXPECT_EQ(error.description(), QStringLiteral("Ollama is not running. Start it with: ollama serve"));
@@ -117,8 +118,8 @@ TEST_F(OllamaClientTest, GenerateRequestAndTrimmedReply)
     };
     client.config.modelName = "DeepSeek-R1";
     client.config.maxTokens = 240;
-    QCoro::waitFor(client.checkStatus());
-    EXPECT_EQ(QCoro::waitFor(client.complete("Frage", QString())), QStringLiteral("1 JA 90"));
+    TaskWaiter::wait(client.checkStatus());
+    EXPECT_EQ(TaskWaiter::wait(client.complete("Frage", QString())), QStringLiteral("1 JA 90"));
     const FakeOllamaServer::Request& request = server.requests.last();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/api/generate");
@@ -137,7 +138,7 @@ TEST_F(OllamaClientTest, GenerateRequestAndTrimmedReply)
     EXPECT_FALSE(plain.contains("system"));
 }
 
-TEST_F(OllamaClientTest, DISABLED_ServerErrorsAndTimeouts)
+TEST_F(OllamaClientTest, ServerErrorsAndTimeouts)
 {
     bool hang = false;
     server.handler = [&hang](const FakeOllamaServer::Request& request) {
@@ -147,28 +148,28 @@ TEST_F(OllamaClientTest, DISABLED_ServerErrorsAndTimeouts)
             return FakeOllamaServer::Reply { 200, {}, true };
         return FakeOllamaServer::Reply { 404, "{}", false };
     };
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     try {
-        QCoro::waitFor(client.complete("p", std::nullopt));
+        TaskWaiter::wait(client.complete("p", std::nullopt));
         FAIL() << "expected an error";
     } catch (const LLMBackendError& error) {
         EXPECT_EQ(error.description(), QStringLiteral("LLM server error: HTTP 404"));
     }
     hang = true;
     client.completionTimeoutMs = 300;
-    EXPECT_THROW(QCoro::waitFor(client.complete("p", std::nullopt)), LLMBackendError);
+    EXPECT_THROW(TaskWaiter::wait(client.complete("p", std::nullopt)), LLMBackendError);
 
     // A reply without "response" is a decoding failure.
     hang = false;
     server.handler = [](const FakeOllamaServer::Request&) { return FakeOllamaServer::json({ { "done", true } }); };
-    EXPECT_THROW(QCoro::waitFor(client.complete("p", std::nullopt)), LLMBackendError);
+    EXPECT_THROW(TaskWaiter::wait(client.complete("p", std::nullopt)), LLMBackendError);
 }
 
 TEST(OllamaClientUnreachable, ProbeReportsNotAvailable)
 {
     qputenv("KESTRUNE_LLM_BASE_URL", "http://127.0.0.1:1");
     OllamaClient client;
-    QCoro::waitFor(client.checkStatus());
+    TaskWaiter::wait(client.checkStatus());
     EXPECT_FALSE(client.isAvailable());
     qunsetenv("KESTRUNE_LLM_BASE_URL");
 }

@@ -1,3 +1,4 @@
+#include "TaskWaiter.h"
 #include "FoundationLLMClient.h"
 #include "LLMGapFiller.h"
 #include "LLMVerifier.h"
@@ -135,7 +136,7 @@ TEST(LLMVerifierRequests, PromptLayoutAndSequentialRequests)
     FakeBackend backend;
     backend.replies = { "1 JA 88\n2 NEIN 90", "!error" };
     QList<std::pair<int, int>> progress;
-    const auto results = QCoro::waitFor(LLMVerifier::shared().verifyAllPerKeyword(
+    const auto results = TaskWaiter::wait(LLMVerifier::shared().verifyAllPerKeyword(
         { first, empty }, LLMVerifier::PromptStyle::multiTakeFrame, &backend,
         [&progress](int done, int total) { progress.append({ done, total }); }));
     ASSERT_EQ(results.size(), 2);
@@ -145,7 +146,7 @@ TEST(LLMVerifierRequests, PromptLayoutAndSequentialRequests)
     EXPECT_EQ(progress, (QList<std::pair<int, int>> { { 1, 2 }, { 2, 2 } }));
 
     backend.available = false;
-    EXPECT_TRUE(QCoro::waitFor(LLMVerifier::shared().verifyAllPerKeyword({ first }, LLMVerifier::PromptStyle::multiTakeFrame, &backend)).isEmpty());
+    EXPECT_TRUE(TaskWaiter::wait(LLMVerifier::shared().verifyAllPerKeyword({ first }, LLMVerifier::PromptStyle::multiTakeFrame, &backend)).isEmpty());
 }
 
 TEST(LLMVerifierPrompts, EveryStyleEndsWithTheFormatLine)
@@ -196,14 +197,14 @@ TEST(LLMVerifierHolistic, RaisesAndRestoresTheTokenLimit)
     EXPECT_TRUE(prompt.endsWith("Antworte mit Komma-Liste oder \"KEINE\":"));
 
     // Not available: all kept, no change to the settings.
-    auto flags = QCoro::waitFor(LLMVerifier::shared().holisticSceneVerify(input, LLMVerifier::PromptStyle::multiTakeFrame, &client));
+    auto flags = TaskWaiter::wait(LLMVerifier::shared().holisticSceneVerify(input, LLMVerifier::PromptStyle::multiTakeFrame, &client));
     EXPECT_EQ(flags, QList<bool>(20, true));
     EXPECT_EQ(client.config.maxTokens, 100);
     qunsetenv("KESTRUNE_LLM_BASE_URL");
 
     FakeBackend backend;
     backend.replies = { "2, 5" };
-    flags = QCoro::waitFor(LLMVerifier::shared().holisticSceneVerify(input, LLMVerifier::PromptStyle::lenientContent, &backend));
+    flags = TaskWaiter::wait(LLMVerifier::shared().holisticSceneVerify(input, LLMVerifier::PromptStyle::lenientContent, &backend));
     EXPECT_FALSE(flags[1]);
     EXPECT_FALSE(flags[4]);
     EXPECT_EQ(std::count(flags.begin(), flags.end(), true), 18);
@@ -268,42 +269,42 @@ TEST(LLMGapFillerTest, SwitchedOffSendsNothing)
     OllamaClient client;
     client.config.enabled = true;
     client.config.useForGapFilling = false;
-    const auto results = QCoro::waitFor(LLMGapFiller::shared().fillGaps(client, { DialogueKeyword() }, {}, {}, {}, 24.0));
+    const auto results = TaskWaiter::wait(LLMGapFiller::shared().fillGaps(client, { DialogueKeyword() }, {}, {}, {}, 24.0));
     EXPECT_TRUE(results.isEmpty());
 }
 
-TEST(FoundationClientTest, DISABLED_UnavailableOnThisSystem)
+TEST(FoundationClientTest, UnavailableOnThisSystem)
 {
     FoundationLLMClient& client = FoundationLLMClient::shared();
     EXPECT_FALSE(client.isAvailable());
     EXPECT_EQ(client.statusDescription(), QStringLiteral("macOS-Version unterstützt FoundationModels nicht (benötigt macOS 26+)"));
     try {
-        QCoro::waitFor(client.complete("p", std::nullopt));
+        TaskWaiter::wait(client.complete("p", std::nullopt));
         FAIL();
     } catch (const LLMBackendError& error) {
         EXPECT_EQ(error.description(), QStringLiteral("FoundationModels nicht verfügbar: macOS 26+ benötigt"));
     }
-    const auto verdicts = QCoro::waitFor(client.verifyAllPerKeywordWithSession({}, { { 1, { "a", "b" } }, { 2, {} }, { 3, { "a", "b", "c", "d", "e" } } }));
+    const auto verdicts = TaskWaiter::wait(client.verifyAllPerKeywordWithSession({}, { { 1, { "a", "b" } }, { 2, {} }, { 3, { "a", "b", "c", "d", "e" } } }));
     ASSERT_EQ(verdicts.size(), 3);
     EXPECT_EQ(verdicts[0], QList<bool>(2, true));
     EXPECT_TRUE(verdicts[1].isEmpty());
     EXPECT_EQ(verdicts[2], QList<bool>(5, true));
 }
 
-TEST(FoundationClientTest, DISABLED_StatusTexts)
+TEST(FoundationClientTest, StatusTexts)
 {
     FakeModel model;
     FoundationLLMClient client(&model);
     model.state = OnDeviceLanguageModel::Availability::appleIntelligenceNotEnabled;
     EXPECT_EQ(client.statusDescription(), QStringLiteral("Apple Intelligence ist nicht aktiviert (Systemeinstellungen \u2192 Apple Intelligence)"));
     try {
-        QCoro::waitFor(client.complete("p", std::nullopt));
+        TaskWaiter::wait(client.complete("p", std::nullopt));
         FAIL();
     } catch (const LLMBackendError& error) {
         EXPECT_EQ(error.description(), QStringLiteral("FoundationModels nicht verfügbar: ") + client.statusDescription());
     }
     model.state = OnDeviceLanguageModel::Availability::available;
-    EXPECT_EQ(QCoro::waitFor(client.complete("p", QString())), QStringLiteral("  JA \n"));
+    EXPECT_EQ(TaskWaiter::wait(client.complete("p", QString())), QStringLiteral("  JA \n"));
     EXPECT_EQ(model.log.instructions.last(), QString());
 }
 
@@ -317,7 +318,7 @@ TEST(FoundationClientTest, SessionVerifyDecisions)
         decisions({ { 1, "JA" }, { 1, "NO" } }, "answer"),
     };
     const QList<FoundationLLMClient::ScriptKeywordRef> refs = { { 1, "ANNA", QString(200, QLatin1Char('d')) } };
-    const auto verdicts = QCoro::waitFor(client.verifyAllPerKeywordWithSession(
+    const auto verdicts = TaskWaiter::wait(client.verifyAllPerKeywordWithSession(
         refs, { { 1, { "a", "b", "c", "d" } }, { 2, { "x" } }, { 5, { QString(100, QLatin1Char('c')) } } }));
     EXPECT_EQ(verdicts[0], (QList<bool> { true, false, true, true }));
     EXPECT_EQ(verdicts[1], QList<bool> { true });
@@ -357,7 +358,7 @@ TEST(FoundationClientTest, AlignmentVerdictsFollowInputOrder)
     // Passed out of time order: the prompt numbers them by time.
     const QList<Candidate> candidates = { { "late", 2000, 2, 0 }, { "early", 100, 1, 0 }, { "mid", 500, 3, 0 } };
     model.replies = { decisions({ { 1, 1 }, { 2, 3 }, { 2, 0 }, { 3, 7 } }, "keyword") };
-    const auto verdicts = QCoro::waitFor(client.sequentialTakeAlignmentVerify({}, candidates, 24, 100, 40, true));
+    const auto verdicts = TaskWaiter::wait(client.sequentialTakeAlignmentVerify({}, candidates, 24, 100, 40, true));
     EXPECT_EQ(verdicts, (QList<bool> { false, true, false }));
     ASSERT_EQ(model.log.prompts.size(), 1);
     EXPECT_TRUE(model.log.prompts[0].startsWith("TIMELINE-BLOCK 1/1 (Captions in Zeitreihenfolge):\n1. [00:00:04] \"early\"  (Matcher schlägt KW#1 vor)\n"));
@@ -365,7 +366,7 @@ TEST(FoundationClientTest, AlignmentVerdictsFollowInputOrder)
     // A failing block keeps its captions; later blocks are still sent.
     model.replies = { decisions({ { 1, 0 } }, "keyword"), QJsonObject(), decisions({ { 1, 0 } }, "keyword") };
     const QList<Candidate> spread = { { "a", 0, 1, 0 }, { "b", 10000, 1, 0 }, { "c", 20000, 1, 0 } };
-    EXPECT_EQ(QCoro::waitFor(client.sequentialTakeAlignmentVerify({}, spread, 24, 30, 40, false)),
+    EXPECT_EQ(TaskWaiter::wait(client.sequentialTakeAlignmentVerify({}, spread, 24, 30, 40, false)),
               (QList<bool> { false, true, false }));
 }
 
