@@ -38,13 +38,17 @@ bool makePrivateFolder(const QString& path)
 }
 }
 
-QString AppPaths::dataFolder()
+QString AppPaths::applicationSupportFolder()
 {
     const QString home = homeOverride();
     if (!home.isEmpty())
-        return ensured(home + QStringLiteral("/data/Kestrune Pro"));
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                   + QStringLiteral("/Kestrune Pro"));
+        return home + QStringLiteral("/data");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString AppPaths::dataFolder()
+{
+    return ensured(applicationSupportFolder() + QStringLiteral("/Kestrune Pro"));
 }
 
 QString AppPaths::settingsFile()

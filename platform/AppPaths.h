@@ -10,7 +10,10 @@
 
 class AppPaths {
 public:
-    // The data folder ("application support"); created on demand.
+    // The user's application-support folder (the parent of the data folder:
+    // GenericDataLocation, or $KESTRUNE_HOME/data); not created here.
+    static QString applicationSupportFolder();
+    // The data folder ("application support"/"Kestrune Pro"); created on demand.
     static QString dataFolder();
     // The settings file of UserDefaults.
     static QString settingsFile();

@@ -21,6 +21,11 @@ bool voiceIsolationEnabled()
     return qEnvironmentVariable("QXR_VOICE_ISO") == QLatin1String("1");
 }
 
+bool wordBoostEnabled()
+{
+    return qEnvironmentVariable("QXR_WORDBOOST") == QLatin1String("1");
+}
+
 bool monitorMixDisabled()
 {
     return qEnvironmentVariable("QXR_MONITOR_MIX") == QLatin1String("0");

@@ -13,6 +13,8 @@ std::optional<QString> audioChannels();
 bool channelSelectEnabled();
 // QXR_VOICE_ISO is exactly "1": run the voice-isolation gate over extracted files.
 bool voiceIsolationEnabled();
+// QXR_WORDBOOST is exactly "1": the vocabulary boost of the on-device recogniser is on.
+bool wordBoostEnabled();
 // QXR_MONITOR_MIX is exactly "0": no monitoring mixes (any other value or none leaves them on).
 bool monitorMixDisabled();
 
