@@ -149,36 +149,31 @@ void UndoManager::runGroup(Group group, bool undoing)
 
 void UndoManager::undo()
 {
-    if (m_undoing || m_redoing)
-        return;
-    if (m_groupingLevel == 1 && m_openGroupIsEvent) {
-        closeEventGroup();
-    } else if (m_groupingLevel > 0) {
-        klogWarning(kComponent, QStringLiteral("undo refused: an undo group is still open"));
-        return;
-    }
-    if (m_undoStack.empty())
-        return;
-    Group group = std::move(m_undoStack.back());
-    m_undoStack.pop_back();
-    runGroup(std::move(group), true);
+    runTopGroup(true);
 }
 
 void UndoManager::redo()
+{
+    runTopGroup(false);
+}
+
+void UndoManager::runTopGroup(bool undoing)
 {
     if (m_undoing || m_redoing)
         return;
     if (m_groupingLevel == 1 && m_openGroupIsEvent) {
         closeEventGroup();
     } else if (m_groupingLevel > 0) {
-        klogWarning(kComponent, QStringLiteral("redo refused: an undo group is still open"));
+        klogWarning(kComponent, QStringLiteral("%1 refused: an undo group is still open")
+                                    .arg(undoing ? QStringLiteral("undo") : QStringLiteral("redo")));
         return;
     }
-    if (m_redoStack.empty())
+    auto& stack = undoing ? m_undoStack : m_redoStack;
+    if (stack.empty())
         return;
-    Group group = std::move(m_redoStack.back());
-    m_redoStack.pop_back();
-    runGroup(std::move(group), false);
+    Group group = std::move(stack.back());
+    stack.pop_back();
+    runGroup(std::move(group), undoing);
 }
 
 bool UndoManager::canUndo() const

@@ -84,6 +84,8 @@ private:
     void trim();
     std::vector<Group>& registrationStack();
     void runGroup(Group group, bool undoing);
+    // undo() and redo(): the newest group of the undo (or redo) stack.
+    void runTopGroup(bool undoing);
 
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;

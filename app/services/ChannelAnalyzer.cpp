@@ -1,5 +1,6 @@
 #include "ChannelAnalyzer.h"
 
+#include "TextTrimming.h"
 #include "AudioReader.h"
 #include "MediaInfo.h"
 #include "ValueFormatter.h"
@@ -20,17 +21,6 @@ namespace {
 QString shortestFloat(float value)
 {
     return ValueFormatter::format(value);
-}
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    int begin = 0;
-    int end = static_cast<int>(text.size());
-    while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 QString channelLabel(const ChannelAnalyzer::ChannelInfo& info)
@@ -394,7 +384,7 @@ QMap<int, QString> ChannelAnalyzer::parseIXMLTracks(const QString& text)
         const qlonglong idx = im.captured(1).toLongLong(&ok);
         if (!ok)
             continue;
-        const QString name = trimSpacesAndTabs(nm.captured(1));
+        const QString name = TextTrimming::trimSpacesAndTabs(nm.captured(1));
         if (name.isEmpty() || idx <= 0 || idx > std::numeric_limits<int>::max())
             continue;
         names.insert(static_cast<int>(idx - 1), name);

@@ -1,5 +1,6 @@
 #include "ClipAudioExtractor.h"
 
+#include "TextTrimming.h"
 #include "AacFileWriter.h"
 #include "AppPaths.h"
 #include "AudioEnvironment.h"
@@ -21,17 +22,6 @@
 
 namespace {
 const QString kComponent = QStringLiteral("ClipAudioExtractor");
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    int begin = 0;
-    int end = static_cast<int>(text.size());
-    while (begin < end && (text[begin] == QLatin1Char(' ') || text[begin] == QLatin1Char('\t')))
-        ++begin;
-    while (end > begin && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString channelList(const std::vector<int>& channels, const QString& separator)
 {
@@ -119,7 +109,7 @@ std::optional<std::vector<int>> ClipAudioExtractor::manualChannelSelection(int c
     const auto raw = AudioEnvironment::audioChannels();
     if (!raw)
         return std::nullopt;
-    const QString value = trimSpacesAndTabs(*raw);
+    const QString value = TextTrimming::trimSpacesAndTabs(*raw);
     if (value.isEmpty())
         return std::nullopt;
     const QStringList pieces = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -128,7 +118,7 @@ std::optional<std::vector<int>> ClipAudioExtractor::manualChannelSelection(int c
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     std::vector<int> collected;
     for (const QString& piece : pieces) {
-        const QString text = trimSpacesAndTabs(piece);
+        const QString text = TextTrimming::trimSpacesAndTabs(piece);
         bool ok = integer.match(text).hasMatch();
         const qlonglong number = ok ? text.toLongLong(&ok) : 0;
         if (!ok || number < 1 || number > channelCount)

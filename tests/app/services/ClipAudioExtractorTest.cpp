@@ -3,6 +3,7 @@
 #include "services/ClipAudioExtractor.h"
 
 #include "MediaInfo.h"
+#include "ScopedEnv.h"
 #include "MediaTestSupport.h"
 
 #include <QTemporaryDir>
@@ -14,15 +15,6 @@ using namespace MediaTestSupport;
 using Error = ClipAudioExtractor::ExtractionError;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name) { qputenv(name, value); }
-    ~ScopedEnv() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
 
 class ClipRecordings : public ::testing::Test {
 protected:

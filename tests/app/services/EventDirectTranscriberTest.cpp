@@ -1,6 +1,7 @@
 #include "services/EventDirectTranscriber.h"
 
 #include "AppPaths.h"
+#include "ScopedEnv.h"
 #include "TaskWaiter.h"
 
 #include <QCryptographicHash>
@@ -69,29 +70,6 @@ QString cacheFolder()
     return AppPaths::applicationSupportFolder() + u("/KestrunePro/TranscriptCache");
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 }
 
