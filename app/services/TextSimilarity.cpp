@@ -568,25 +568,31 @@ bool TextSimilarity::semanticMatch(const QString& a, const QString& b) const
     return countCharacters(stemA) > 3 && stemA == extractGermanStem(cb);
 }
 
+int TextSimilarity::greedyMatches(const Words& a, const Words& b, int* longMatches) const
+{
+    std::vector<char> paired(b.size(), 0);
+    int matched = 0;
+    for (const Word& word : a) {
+        for (size_t j = 0; j < b.size(); ++j) {
+            if (paired[j] || !fuzzyWordMatch(word, b[j]))
+                continue;
+            paired[j] = 1;
+            ++matched;
+            if (longMatches && (word.length() >= 6 || b[j].length() >= 6))
+                ++*longMatches;
+            break;
+        }
+    }
+    return matched;
+}
+
 double TextSimilarity::wordOverlap(const Words& t1, const Words& t2) const
 {
     if (t1.empty())
         return t2.empty() ? 1.0 : 0.0;
     if (t2.empty())
         return 0.0;
-    std::vector<char> paired(t2.size(), 0);
-    int matched = 0;
-    for (const Word& word : t1) {
-        for (size_t j = 0; j < t2.size(); ++j) {
-            if (paired[j])
-                continue;
-            if (fuzzyWordMatch(word, t2[j])) {
-                paired[j] = 1;
-                ++matched;
-                break;
-            }
-        }
-    }
+    const int matched = greedyMatches(t1, t2);
     const int unionCount = static_cast<int>(t1.size() + t2.size()) - matched;
     return unionCount < 1 ? 0.0 : static_cast<double>(matched) / unionCount;
 }
@@ -622,22 +628,8 @@ double TextSimilarity::contentWords(const Words& all1, const Words& all2) const
         return c2.empty() ? 1.0 : 0.0;
     if (c2.empty())
         return 0.0;
-    std::vector<char> paired(c2.size(), 0);
-    int matched = 0;
     int longMatches = 0;
-    for (const Word& word : c1) {
-        for (size_t j = 0; j < c2.size(); ++j) {
-            if (paired[j])
-                continue;
-            if (fuzzyWordMatch(word, c2[j])) {
-                paired[j] = 1;
-                ++matched;
-                if (word.length() >= 6 || c2[j].length() >= 6)
-                    ++longMatches;
-                break;
-            }
-        }
-    }
+    const int matched = greedyMatches(c1, c2, &longMatches);
     const double minN = static_cast<double>(std::min(c1.size(), c2.size()));
     const double maxN = static_cast<double>(std::max(c1.size(), c2.size()));
     const double coverage = matched / minN;

@@ -116,6 +116,9 @@ private:
     using Words = std::vector<Word>;
     Words prepare(const QStringList& tokens) const;
     bool fuzzyWordMatch(const Word& a, const Word& b) const;
+    // Pairs each word of a with the first unpaired fuzzy match in b; the number of pairs, and
+    // in *longMatches those where either word has six or more characters.
+    int greedyMatches(const Words& a, const Words& b, int* longMatches = nullptr) const;
     double wordOverlap(const Words& a, const Words& b) const;
     double contentWords(const Words& a, const Words& b) const;
     double fragment(const Words& a, const Words& b) const;
