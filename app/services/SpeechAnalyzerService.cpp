@@ -1,5 +1,6 @@
 #include "SpeechAnalyzerService.h"
 
+#include "ObservableSetter.h"
 #include "Log.h"
 #include "TranscriptionError.h"
 
@@ -391,48 +392,30 @@ void SpeechAnalyzerService::report(double value, const ProgressHandler& handler)
 
 void SpeechAnalyzerService::setTranscribing(bool value)
 {
-    if (m_isTranscribing == value)
-        return;
-    m_isTranscribing = value;
-    emit stateChanged();
+    setObservable(this, m_isTranscribing, value, &SpeechAnalyzerService::stateChanged);
 }
 
 void SpeechAnalyzerService::setProgress(double value)
 {
-    if (m_progress == value)
-        return;
-    m_progress = value;
-    emit stateChanged();
+    setObservable(this, m_progress, value, &SpeechAnalyzerService::stateChanged);
 }
 
 void SpeechAnalyzerService::setErrorMessage(const std::optional<QString>& value)
 {
-    if (m_errorMessage == value)
-        return;
-    m_errorMessage = value;
-    emit stateChanged();
+    setObservable(this, m_errorMessage, value, &SpeechAnalyzerService::stateChanged);
 }
 
 void SpeechAnalyzerService::setModelInstalled(bool value)
 {
-    if (m_isModelInstalled == value)
-        return;
-    m_isModelInstalled = value;
-    emit stateChanged();
+    setObservable(this, m_isModelInstalled, value, &SpeechAnalyzerService::stateChanged);
 }
 
 void SpeechAnalyzerService::setDownloading(bool value)
 {
-    if (m_isDownloading == value)
-        return;
-    m_isDownloading = value;
-    emit stateChanged();
+    setObservable(this, m_isDownloading, value, &SpeechAnalyzerService::stateChanged);
 }
 
 void SpeechAnalyzerService::setDownloadProgress(double value)
 {
-    if (m_downloadProgress == value)
-        return;
-    m_downloadProgress = value;
-    emit stateChanged();
+    setObservable(this, m_downloadProgress, value, &SpeechAnalyzerService::stateChanged);
 }

@@ -1,23 +1,13 @@
 #include "TranscriptSegmenter.h"
 
+#include "TextTrimming.h"
+
 #include <QChar>
 #include <QStringList>
 
 namespace {
 
 const QChar kWordMarker(0x2581); // "▁"
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 TranscriptionSegment makeSegment(const QList<TranscriptionWord>& words, const std::optional<QString>& speaker)
 {
@@ -43,7 +33,7 @@ namespace TranscriptSegmenter {
 
 bool isPunctuation(const QString& token)
 {
-    const QString trimmed = trimSpacesAndTabs(token);
+    const QString trimmed = TextTrimming::trimSpacesAndTabs(token);
     if (trimmed.isEmpty())
         return false;
     for (char32_t codePoint : trimmed.toUcs4()) {
@@ -63,7 +53,7 @@ QList<TranscriptionWord> mergeSubwordTokens(const QList<AsrTokenTiming>& tokens)
 
     auto close = [&]() {
         TranscriptionWord word;
-        word.text = trimSpacesAndTabs(text);
+        word.text = TextTrimming::trimSpacesAndTabs(text);
         word.startTime = start;
         word.endTime = end;
         if (confidences.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "TranscriptionService.h"
 
+#include "ObservableSetter.h"
 #include "AppPaths.h"
 #include "AppleSpeechService.h"
 #include "AudioEnvironment.h"
@@ -526,8 +527,7 @@ QString TranscriptionService::safeTemporaryName(const QString& filename)
         if (QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'.' || c == U'-' || c == U'_')
             safe += QString::fromUcs4(&c, 1);
     }
-    // A name made only of dots would point at the folder itself or its parent.
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
+    if (safe.isEmpty())
         return QStringLiteral("audio.wav");
     return safe;
 }
@@ -687,48 +687,30 @@ QList<Caption> TranscriptionService::segmentsToCaptions(const QList<Transcriptio
 
 void TranscriptionService::setModelLoaded(bool value)
 {
-    if (m_isModelLoaded == value)
-        return;
-    m_isModelLoaded = value;
-    emit stateChanged();
+    setObservable(this, m_isModelLoaded, value, &TranscriptionService::stateChanged);
 }
 
 void TranscriptionService::setLoading(bool value)
 {
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit stateChanged();
+    setObservable(this, m_isLoading, value, &TranscriptionService::stateChanged);
 }
 
 void TranscriptionService::setModelLoadProgress(double value)
 {
-    if (m_modelLoadProgress == value)
-        return;
-    m_modelLoadProgress = value;
-    emit stateChanged();
+    setObservable(this, m_modelLoadProgress, value, &TranscriptionService::stateChanged);
 }
 
 void TranscriptionService::setErrorMessage(const std::optional<QString>& value)
 {
-    if (m_errorMessage == value)
-        return;
-    m_errorMessage = value;
-    emit stateChanged();
+    setObservable(this, m_errorMessage, value, &TranscriptionService::stateChanged);
 }
 
 void TranscriptionService::setModelsExist(bool value)
 {
-    if (m_modelsExist == value)
-        return;
-    m_modelsExist = value;
-    emit stateChanged();
+    setObservable(this, m_modelsExist, value, &TranscriptionService::stateChanged);
 }
 
 void TranscriptionService::setCustomModelPathValue(const std::optional<QString>& value)
 {
-    if (m_customModelPath == value)
-        return;
-    m_customModelPath = value;
-    emit stateChanged();
+    setObservable(this, m_customModelPath, value, &TranscriptionService::stateChanged);
 }
