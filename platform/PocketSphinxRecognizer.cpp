@@ -49,9 +49,10 @@ struct PocketSphinxRecognizer::Impl {
         const QByteArray hmm = QFile::encodeName(acousticModelPath(modelDirectory));
         const QByteArray lm = QFile::encodeName(languageModelPath(modelDirectory));
         const QByteArray dict = QFile::encodeName(dictionaryPath(modelDirectory));
-        // The decoder's own progress output would flood the log: it goes nowhere.
+        // The decoder's own progress output would flood the log: it goes nowhere. Silence
+        // removal stays off: it drops frames, and word times would no longer match the audio.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                             dict.constData(), "-logfn", "/dev/null", nullptr);
+                             dict.constData(), "-logfn", "/dev/null", "-remove_silence", "no", nullptr);
         if (!config)
             return fail(QStringLiteral("The speech recogniser could not be configured."));
         decoder = ps_init(config);
@@ -165,13 +166,14 @@ std::optional<SpeechRecognitionOutput> PocketSphinxRecognizer::recognizeFile(con
 }
 
 std::optional<SpeechRecognitionOutput> PocketSphinxRecognizer::recognizeSamples(const std::vector<int16_t>& samples,
-                                                                                QString* error)
+                                                                                QString* error,
+                                                                                double maxUtteranceSeconds)
 {
     std::lock_guard lock(d->mutex);
     if (!d->load(error))
         return std::nullopt;
     SpeechRecognitionOutput output;
-    for (const Chunk& chunk : planChunks(samples)) {
+    for (const Chunk& chunk : planChunks(samples, maxUtteranceSeconds, std::min(10.0, maxUtteranceSeconds / 3))) {
         const double offset = double(chunk.begin) / sampleRate;
         if (!d->decodeUtterance(samples.data() + chunk.begin, size_t(chunk.end - chunk.begin), offset, output.pieces,
                                 error))

@@ -71,8 +71,9 @@ public:
 
     // Decodes the file's sound and recognises it. std::nullopt with *error on failure.
     std::optional<SpeechRecognitionOutput> recognizeFile(const QString& path, QString* error);
-    // Recognises 16 kHz mono samples.
-    std::optional<SpeechRecognitionOutput> recognizeSamples(const std::vector<int16_t>& samples, QString* error);
+    // Recognises 16 kHz mono samples, in utterances of at most maxUtteranceSeconds (planChunks).
+    std::optional<SpeechRecognitionOutput> recognizeSamples(const std::vector<int16_t>& samples, QString* error,
+                                                            double maxUtteranceSeconds = 30.0);
 
     // Utterance ranges [begin, end) in samples covering all samples in order. A range is at most
     // maxSeconds long; a longer stretch is cut at the quietest 10 ms frame (energy averaged over

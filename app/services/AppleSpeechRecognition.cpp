@@ -2,25 +2,13 @@
 
 #include "CharacterPrefix.h"
 #include "Log.h"
+#include "TextTrimming.h"
 
 namespace {
 
 void logLine(const QString& message)
 {
     klogLine(QStringLiteral("[AppleSpeechService] ") + message);
-}
-
-// Trims spaces and tabs only; line breaks stay.
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 TranscriptionSegment makeSegment(const QString& text, double start, double end, double confidence)
@@ -110,7 +98,7 @@ QList<TranscriptionSegment> AppleSpeechRecognition::combineSegmentsIntoSentences
         const bool closes = joined.endsWith(QLatin1Char('.')) || joined.endsWith(QLatin1Char('!'))
             || joined.endsWith(QLatin1Char('?')) || joined.endsWith(QLatin1Char(',')) || (joined.size() > 100 && characterCount(joined) > 100);
         if (closes) {
-            sentences.append(makeSegment(trimSpacesAndTabs(joined), sentenceStart, lastEnd, piece.confidence));
+            sentences.append(makeSegment(TextTrimming::trimSpacesAndTabs(joined), sentenceStart, lastEnd, piece.confidence));
             joined.clear();
             newSentence = true;
         } else {
@@ -118,6 +106,6 @@ QList<TranscriptionSegment> AppleSpeechRecognition::combineSegmentsIntoSentences
         }
     }
     if (!joined.isEmpty())
-        sentences.append(makeSegment(trimSpacesAndTabs(joined), sentenceStart, lastEnd, 1.0));
+        sentences.append(makeSegment(TextTrimming::trimSpacesAndTabs(joined), sentenceStart, lastEnd, 1.0));
     return sentences;
 }

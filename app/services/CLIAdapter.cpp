@@ -17,6 +17,8 @@ const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
     static const std::vector<Mode> table = {
         { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
         { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },
+        { { QStringLiteral("--compare-engines") }, [](const QStringList& args) { return runCompareEngines(args); } },
+        { { QStringLiteral("--transcribe") }, [](const QStringList& args) { return runTranscribe(args); } },
         { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
         { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },

@@ -5,6 +5,8 @@
 // Each mode takes the whole argument list and returns the process exit status (0 when it did
 // its job, 1 when it refused or failed). handleIfNeeded() schedules the chosen mode on the main
 // thread and ends the process with that status once it returns.
+#include "TranscriptionModelVersion.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 class FCPXMLDocument;
+struct DialogueKeyword;
 
 class CLIAdapter {
 public:
@@ -78,6 +81,18 @@ public:
 
     // "--extract-audio <autosequence.fcpxml> [--output <audio.wav>]" (CLIExtractAudio.cpp).
     static int runExtractAudio(const QStringList& args);
+
+    // "--transcribe <audio_file> [--engine <name>] [--model <name>] [--output <transcription.json>]
+    // [--language <code>] [--fps <n>] [--keywords <keywords.json>]" (CLITranscribe.cpp).
+    static int runTranscribe(const QStringList& args);
+    // "--compare-engines <audio_file> [--language <code>]" (CLICompareEngines.cpp).
+    static int runCompareEngines(const QStringList& args);
+    // "parakeet" -> v3, "speechanalyzer" -> speechAnalyzer, "apple" -> appleSpeech (any letter
+    // case); any other name logs a warning and gives v3.
+    static TranscriptionModelVersion engineStringToModelVersion(const QString& name);
+    // Recogniser bias of "--keywords": the distinct dialogue texts, character names and dialogue
+    // words of at least four characters (split at white space; punctuation stays attached).
+    static QStringList contextualStrings(const QList<DialogueKeyword>& keywords);
 
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);

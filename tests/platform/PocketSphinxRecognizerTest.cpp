@@ -36,8 +36,9 @@ void expectContiguous(const std::vector<PocketSphinxRecognizer::Chunk>& chunks, 
     for (size_t i = 0; i < chunks.size(); ++i) {
         EXPECT_LT(chunks[i].begin, chunks[i].end);
         EXPECT_LE(chunks[i].end - chunks[i].begin, int64_t(maxSeconds * kRate));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(chunks[i].begin, chunks[i - 1].end);
+        }
     }
 }
 }
@@ -110,7 +111,7 @@ TEST(PocketSphinxRecognizerTest, RecognisesSpokenEnglishWithTimesInsideTheFile)
     QString error;
     const auto output = PocketSphinxRecognizer::shared().recognizeFile(wav, &error);
     ASSERT_TRUE(output) << error.toStdString();
-    EXPECT_GE(SpokenAudio::sharedWordCount(output->formattedString), 3) << output->formattedString.toStdString();
+    EXPECT_GE(SpokenAudio::sharedWordCount(output->formattedString), SpokenAudio::kMinimumSharedWords) << output->formattedString.toStdString();
     ASSERT_FALSE(output->pieces.isEmpty());
     double previousStart = 0;
     for (const RecognizedWordPiece& piece : output->pieces) {
@@ -124,31 +125,38 @@ TEST(PocketSphinxRecognizerTest, RecognisesSpokenEnglishWithTimesInsideTheFile)
     }
 }
 
-TEST(PocketSphinxRecognizerTest, SpeechAfterTheFirstUtteranceKeepsItsAbsoluteTime)
+TEST(PocketSphinxRecognizerTest, LaterUtterancesKeepTheirAbsoluteTimes)
 {
     if (!SpokenAudio::espeakAvailable())
         GTEST_SKIP() << "espeak-ng is not installed";
     QTemporaryDir dir;
-    const QString wav = SpokenAudio::speak(dir.path(), QStringLiteral("late.wav"));
+    const QString wav = SpokenAudio::speak(dir.path(), QStringLiteral("twice.wav"));
     ASSERT_FALSE(wav.isEmpty());
     QString error;
     const auto speech = AudioDecode::decodeMono16kInt16(wav, &error);
     ASSERT_TRUE(speech) << error.toStdString();
-    // 32 s of quiet hiss, then the sentence: the sentence is decoded as a later utterance.
-    std::vector<int16_t> samples = noiseWithGaps(32.0, {});
-    for (int16_t& sample : samples)
-        sample = int16_t(sample / 400);
+    // The sentence, 1.5 s of silence, the sentence again; utterances of at most 10 s put the
+    // second copy into an utterance of its own.
+    std::vector<int16_t> samples = *speech;
+    samples.resize(samples.size() + size_t(1.5 * kRate), 0);
+    const double secondStart = double(samples.size()) / kRate;
     samples.insert(samples.end(), speech->begin(), speech->end());
-    ASSERT_GE(PocketSphinxRecognizer::planChunks(samples).size(), 2u);
+    const double total = double(samples.size()) / kRate;
 
-    const auto output = PocketSphinxRecognizer::shared().recognizeSamples(samples, &error);
+    const auto output = PocketSphinxRecognizer::shared().recognizeSamples(samples, &error, 10.0);
     ASSERT_TRUE(output) << error.toStdString();
-    EXPECT_GE(SpokenAudio::sharedWordCount(output->formattedString), 3) << output->formattedString.toStdString();
+    QStringList first, second;
     for (const RecognizedWordPiece& piece : output->pieces) {
-        if (SpokenAudio::wordSet(SpokenAudio::kSentence).contains(piece.text.toLower()) && piece.text.size() > 3)
-            EXPECT_GT(piece.timestamp, 29.0) << piece.text.toStdString();
-        EXPECT_LE(piece.timestamp + piece.duration, double(samples.size()) / kRate + 1e-9);
+        EXPECT_LE(piece.timestamp + piece.duration, total + 1e-9);
+        (piece.timestamp < secondStart - 1.5 ? first : second).append(piece.text);
+        if (piece.timestamp >= secondStart - 1.5) {
+            EXPECT_GE(piece.timestamp, secondStart - 0.2) << piece.text.toStdString();
+        }
     }
+    EXPECT_GE(SpokenAudio::sharedWordCount(first.join(QLatin1Char(' '))), SpokenAudio::kMinimumSharedWords)
+        << first.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(SpokenAudio::sharedWordCount(second.join(QLatin1Char(' '))), SpokenAudio::kMinimumSharedWords)
+        << second.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(PocketSphinxRecognizerTest, UnreadableAudioAndMissingModelAreErrors)

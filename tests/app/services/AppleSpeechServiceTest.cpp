@@ -340,5 +340,5 @@ TEST(AppleSpeechServiceTest, RecognisesSpokenEnglishFromBytes)
         previousEnd = segment.endTime;
     }
     EXPECT_DOUBLE_EQ(segments.last().confidence, 1.0);
-    EXPECT_GE(SpokenAudio::sharedWordCount(joined.join(QLatin1Char(' '))), 3) << joined.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GE(SpokenAudio::sharedWordCount(joined.join(QLatin1Char(' '))), SpokenAudio::kMinimumSharedWords) << joined.join(QLatin1Char(' ')).toStdString();
 }

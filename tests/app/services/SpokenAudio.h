@@ -10,8 +10,12 @@
 
 namespace SpokenAudio {
 
-inline const QString kSentence = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog. This is a test of the speech recognition system.");
+// Counting and a pangram in a voice and pace the recogniser follows well.
+inline const QString kSentence =
+    QStringLiteral("One two three four five six seven eight nine ten. The quick brown fox jumps over the lazy dog.");
+
+// Of its 17 distinct words the recogniser finds 13 to 15; fewer than this means it is broken.
+inline constexpr qsizetype kMinimumSharedWords = 6;
 
 inline bool espeakAvailable()
 {
@@ -23,7 +27,8 @@ inline QString speak(const QString& dir, const QString& name, const QString& tex
 {
     const QString path = dir + QLatin1Char('/') + name;
     QProcess process;
-    process.start(QStringLiteral("espeak-ng"), { QStringLiteral("-w"), path, text });
+    process.start(QStringLiteral("espeak-ng"), { QStringLiteral("-v"), QStringLiteral("en-us+f2"), QStringLiteral("-s"),
+                                                 QStringLiteral("140"), QStringLiteral("-w"), path, text });
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QString();
     return path;
