@@ -93,6 +93,9 @@ public:
     // Recogniser bias of "--keywords": the distinct dialogue texts, character names and dialogue
     // words of at least four characters (split at white space; punctuation stays attached).
     static QStringList contextualStrings(const QList<DialogueKeyword>& keywords);
+    // The whole audio file of a transcription mode, with "Loaded audio: <n> bytes"; nullopt after
+    // logging "Failed to read audio file: <reason>".
+    static std::optional<QByteArray> readAudioFile(const QString& path);
 
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);

@@ -43,18 +43,10 @@ int CLIAdapter::runCompareEngines(const QStringList& args)
     log(QStringLiteral("Input:    %1").arg(*input));
     log(QStringLiteral("Language: %1").arg(language));
 
-    QFile file(*input);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
+    const std::optional<QByteArray> audio = readAudioFile(*input);
+    if (!audio)
         return 1;
-    }
-    const QByteArray audioData = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
-        return 1;
-    }
-    file.close();
-    log(QStringLiteral("Loaded audio: %1 bytes").arg(audioData.size()));
+    const QByteArray& audioData = *audio;
 
     QList<EngineInfo> engines = { { QStringLiteral("parakeet"), TranscriptionModelVersion::v3 } };
     if (SpeechAnalyzerService::platformAvailable())

@@ -150,18 +150,10 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     log(QStringLiteral("Language:  %1").arg(language));
     log(QStringLiteral("Model:    %1").arg(engineLogName(version)));
 
-    QFile file(*input);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
+    const std::optional<QByteArray> audio = readAudioFile(*input);
+    if (!audio)
         return 1;
-    }
-    const QByteArray audioData = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
-        return 1;
-    }
-    file.close();
-    log(QStringLiteral("Loaded audio: %1 bytes").arg(audioData.size()));
+    const QByteArray& audioData = *audio;
 
     TranscriptionService& service = TranscriptionService::shared();
     log(QStringLiteral("Loading transcription models..."));
@@ -224,4 +216,20 @@ int CLIAdapter::runTranscribe(const QStringList& args)
 
     log(QStringLiteral("SUCCESS: Transcription complete (%1 segments, %2 captions)").arg(segments.size()).arg(captionCount));
     return 0;
+}
+
+std::optional<QByteArray> CLIAdapter::readAudioFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray audioData = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logError(QStringLiteral("Failed to read audio file: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
+    log(QStringLiteral("Loaded audio: %1 bytes").arg(audioData.size()));
+    return audioData;
 }
