@@ -4,7 +4,7 @@
 #include "VocabularyBooster.h"
 
 const QString UnavailableOnDeviceAsrEngine::kUnavailableReason =
-    QStringLiteral("On-device recognition engine is not installed on this system");
+    QStringLiteral("On-device recognition engine is not available on this system");
 
 namespace {
 

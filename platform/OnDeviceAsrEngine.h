@@ -101,7 +101,7 @@ public:
 // carrying kUnavailableReason; modelsExist answers false.
 class UnavailableOnDeviceAsrEngine : public OnDeviceAsrEngine {
 public:
-    static const QString kUnavailableReason; // "On-device recognition engine is not installed on this system"
+    static const QString kUnavailableReason; // "On-device recognition engine is not available on this system"
 
     bool isAvailable() const override { return false; }
     QString unavailableReason() const override { return kUnavailableReason; }
