@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,13 @@ std::vector<std::string> timeStrings()
     for (int i = 0; i < 1000; ++i) {
         const auto& d = durations[i % 5];
         const int64_t frames = int64_t(i) * 7919 + 86400;
+        char text[64];
         if (i % 10 == 0)
-            out.push_back(std::to_string(i * 13) + "s");
-        else if (i % 17 == 0)
-            out.push_back("-" + std::to_string(frames * d.first) + "/" + std::to_string(d.second) + "s");
+            std::snprintf(text, sizeof text, "%ds", i * 13);
         else
-            out.push_back(std::to_string(frames * d.first) + "/" + std::to_string(d.second) + "s");
+            std::snprintf(text, sizeof text, "%s%lld/%llds", i % 17 == 0 ? "-" : "",
+                          static_cast<long long>(frames * d.first), static_cast<long long>(d.second));
+        out.emplace_back(text);
     }
     return out;
 }

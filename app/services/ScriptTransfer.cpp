@@ -125,7 +125,7 @@ QList<std::optional<QString>> ScriptTransfer::orderedScenes(const QList<Dialogue
             }
         } else if (!seenNone) {
             seenNone = true;
-            scenes.append(std::nullopt);
+            scenes.emplaceBack(); // the scene-less group
         }
     }
     return scenes;

@@ -14,7 +14,7 @@ struct Row {
     QString suffix;
     std::optional<QString> scene = QStringLiteral("12");
     bool present = true;
-    std::optional<qint64> override;
+    std::optional<qint64> override {};
 };
 
 QList<qint64> numberRows(const QList<Row>& rows, const SceneStartNumbers& starts = {})
