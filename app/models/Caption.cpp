@@ -33,8 +33,7 @@ QJsonObject Caption::toJson() const
     o.insert(QStringLiteral("text"), text);
     o.insert(QStringLiteral("startTime"), startTime);
     o.insert(QStringLiteral("endTime"), endTime);
-    if (clipName)
-        o.insert(QStringLiteral("clipName"), *clipName);
+    JsonCoding::insertOptional(o, QStringLiteral("clipName"), clipName);
     return o;
 }
 

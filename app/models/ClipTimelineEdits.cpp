@@ -8,12 +8,9 @@ QJsonObject ClipTimelineEdits::toJson() const
     o.insert(QStringLiteral("keywords"), JsonCoding::encodeList(keywords));
     o.insert(QStringLiteral("zusatztitel"), JsonCoding::encodeList(zusatztitel));
     o.insert(QStringLiteral("crewTalk"), JsonCoding::encodeList(crewTalk));
-    if (triggerStart)
-        o.insert(QStringLiteral("triggerStart"), *triggerStart);
-    if (triggerEnd)
-        o.insert(QStringLiteral("triggerEnd"), *triggerEnd);
-    if (userEdited)
-        o.insert(QStringLiteral("userEdited"), *userEdited);
+    JsonCoding::insertOptional(o, QStringLiteral("triggerStart"), triggerStart);
+    JsonCoding::insertOptional(o, QStringLiteral("triggerEnd"), triggerEnd);
+    JsonCoding::insertOptional(o, QStringLiteral("userEdited"), userEdited);
     return o;
 }
 

@@ -34,14 +34,12 @@ QJsonObject DialogueKeyword::toJson() const
     o.insert(QStringLiteral("suffix"), suffix);
     o.insert(QStringLiteral("character"), character);
     o.insert(QStringLiteral("dialogue"), dialogue);
-    if (sceneNumber)
-        o.insert(QStringLiteral("sceneNumber"), *sceneNumber);
+    JsonCoding::insertOptional(o, QStringLiteral("sceneNumber"), sceneNumber);
     o.insert(QStringLiteral("isSelected"), isSelected);
     o.insert(QStringLiteral("isManuallyAdded"), isManuallyAdded);
     if (provenance)
         o.insert(QStringLiteral("provenance"), provenance->toJson());
-    if (numberOverride)
-        o.insert(QStringLiteral("numberOverride"), *numberOverride);
+    JsonCoding::insertOptional(o, QStringLiteral("numberOverride"), numberOverride);
     return o;
 }
 

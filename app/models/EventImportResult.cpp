@@ -35,18 +35,6 @@ void insertOptionalUrl(QJsonObject& object, const char* key, const std::optional
         object.insert(QLatin1String(key), EventJson::urlValue(*url));
 }
 
-void insertOptionalString(QJsonObject& object, const char* key, const std::optional<QString>& text)
-{
-    if (text)
-        object.insert(QLatin1String(key), *text);
-}
-
-void insertOptionalBool(QJsonObject& object, const char* key, const std::optional<bool>& flag)
-{
-    if (flag)
-        object.insert(QLatin1String(key), *flag);
-}
-
 QJsonArray urlArray(const QList<QUrl>& urls)
 {
     QJsonArray array;
@@ -125,11 +113,11 @@ QJsonObject EventAngleInfo::toJson() const
     object.insert(QStringLiteral("sourceAtAngleZero"), EventJson::timeValue(sourceAtAngleZero));
     object.insert(QStringLiteral("clipSpaceAtAngleZero"), EventJson::timeValue(clipSpaceAtAngleZero));
     object.insert(QStringLiteral("assetStart"), EventJson::timeValue(assetStart));
-    insertOptionalString(object, "assetRef", assetRef);
+    JsonCoding::insertOptional(object, QStringLiteral("assetRef"), assetRef);
     if (conform)
         object.insert(QStringLiteral("conform"), conform->toJson());
     insertOptionalTime(object, "soundAtAngleZero", soundAtAngleZero);
-    insertOptionalString(object, "soundAssetRef", soundAssetRef);
+    JsonCoding::insertOptional(object, QStringLiteral("soundAssetRef"), soundAssetRef);
     insertOptionalTime(object, "soundAssetStart", soundAssetStart);
     return object;
 }
@@ -276,7 +264,7 @@ QJsonObject EventClipInfo::toJson() const
     QJsonObject o;
     o.insert(QStringLiteral("id"), JsonEncoding::uuidToString(id));
     o.insert(QStringLiteral("clipName"), clipName);
-    insertOptionalString(o, "sceneNumber", sceneNumber);
+    JsonCoding::insertOptional(o, QStringLiteral("sceneNumber"), sceneNumber);
     o.insert(QStringLiteral("sourceStartTC"), EventJson::timeValue(sourceStartTC));
     o.insert(QStringLiteral("duration"), EventJson::timeValue(duration));
     o.insert(QStringLiteral("clipType"), rawValue(clipType));
@@ -285,20 +273,20 @@ QJsonObject EventClipInfo::toJson() const
     insertOptionalUrl(o, "audioURL", audioURL);
     insertOptionalTime(o, "audioStartTC", audioStartTC);
     o.insert(QStringLiteral("audioSrcChannel"), audioSrcChannel);
-    insertOptionalString(o, "multicamRef", multicamRef);
-    insertOptionalString(o, "videoAssetRef", videoAssetRef);
+    JsonCoding::insertOptional(o, QStringLiteral("multicamRef"), multicamRef);
+    JsonCoding::insertOptional(o, QStringLiteral("videoAssetRef"), videoAssetRef);
     insertOptionalTime(o, "sourceInPoint", sourceInPoint);
     if (conform)
         o.insert(QStringLiteral("conform"), conform->toJson());
-    insertOptionalBool(o, "isFCPXReject", isFCPXReject);
+    JsonCoding::insertOptional(o, QStringLiteral("isFCPXReject"), isFCPXReject);
     if (fcpxRejectRanges)
         o.insert(QStringLiteral("fcpxRejectRanges"), JsonCoding::encodeList(*fcpxRejectRanges));
-    insertOptionalString(o, "soundAssetRef", soundAssetRef);
+    JsonCoding::insertOptional(o, QStringLiteral("soundAssetRef"), soundAssetRef);
     insertOptionalTime(o, "soundInPoint", soundInPoint);
     insertOptionalTime(o, "soundAssetStart", soundAssetStart);
-    insertOptionalString(o, "angleKey", angleKey);
-    insertOptionalBool(o, "sourceDeclaresNoAudio", sourceDeclaresNoAudio);
-    insertOptionalBool(o, "sourceDeclaresNoVideo", sourceDeclaresNoVideo);
+    JsonCoding::insertOptional(o, QStringLiteral("angleKey"), angleKey);
+    JsonCoding::insertOptional(o, QStringLiteral("sourceDeclaresNoAudio"), sourceDeclaresNoAudio);
+    JsonCoding::insertOptional(o, QStringLiteral("sourceDeclaresNoVideo"), sourceDeclaresNoVideo);
     return o;
 }
 
@@ -471,7 +459,7 @@ QJsonObject EventClipGroup::toJson() const
     QJsonObject o;
     o.insert(QStringLiteral("id"), JsonEncoding::uuidToString(id));
     o.insert(QStringLiteral("groupName"), groupName);
-    insertOptionalString(o, "sceneNumber", sceneNumber);
+    JsonCoding::insertOptional(o, QStringLiteral("sceneNumber"), sceneNumber);
     o.insert(QStringLiteral("cameras"), JsonCoding::encodeList(cameras));
     if (mcClip)
         o.insert(QStringLiteral("mcClip"), mcClip->toJson());
@@ -481,9 +469,9 @@ QJsonObject EventClipGroup::toJson() const
     if (angles)
         o.insert(QStringLiteral("angles"), JsonCoding::encodeList(*angles));
     insertOptionalTime(o, "multicamTCStart", multicamTCStart);
-    insertOptionalString(o, "pairedGroupName", pairedGroupName);
-    insertOptionalString(o, "takeName", takeName);
-    insertOptionalBool(o, "mcAnchoredOnAngles", mcAnchoredOnAngles);
+    JsonCoding::insertOptional(o, QStringLiteral("pairedGroupName"), pairedGroupName);
+    JsonCoding::insertOptional(o, QStringLiteral("takeName"), takeName);
+    JsonCoding::insertOptional(o, QStringLiteral("mcAnchoredOnAngles"), mcAnchoredOnAngles);
     return o;
 }
 
@@ -533,10 +521,9 @@ QJsonObject EventImportResult::toJson() const
     o.insert(QStringLiteral("frameRate"), frameRate);
     o.insert(QStringLiteral("allMediaURLs"), urlArray(allMediaURLs));
     o.insert(QStringLiteral("missingMediaURLs"), urlArray(missingMediaURLs));
-    insertOptionalString(o, "libraryPath", libraryPath);
+    JsonCoding::insertOptional(o, QStringLiteral("libraryPath"), libraryPath);
     o.insert(QStringLiteral("sourceEventXML"), sourceEventXML);
-    if (schemaVersion)
-        o.insert(QStringLiteral("schemaVersion"), *schemaVersion);
+    JsonCoding::insertOptional(o, QStringLiteral("schemaVersion"), schemaVersion);
     if (takes)
         o.insert(QStringLiteral("takes"), JsonCoding::encodeList(*takes));
     return o;

@@ -60,8 +60,7 @@ QJsonObject EventTake::toJson() const
     QJsonObject object;
     object.insert(QStringLiteral("id"), JsonEncoding::uuidToString(id));
     object.insert(QStringLiteral("takeName"), takeName);
-    if (sceneNumber)
-        object.insert(QStringLiteral("sceneNumber"), *sceneNumber);
+    JsonCoding::insertOptional(object, QStringLiteral("sceneNumber"), sceneNumber);
     object.insert(QStringLiteral("variants"), QJsonArray::fromStringList(variants));
     object.insert(QStringLiteral("donorVariant"), donorVariant);
     object.insert(QStringLiteral("angles"), JsonCoding::encodeList(angles));

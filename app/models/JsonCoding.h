@@ -38,6 +38,14 @@ private:
 
 namespace JsonCoding {
 
+// Writes an optional field: the value under the key when present, nothing when absent.
+template <typename T>
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<T>& value)
+{
+    if (value)
+        object.insert(key, QJsonValue(*value));
+}
+
 QString childPath(const QString& path, const QString& key);
 QString indexPath(const QString& path, qsizetype index);
 

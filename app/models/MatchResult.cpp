@@ -86,8 +86,7 @@ QJsonObject MatchResult::toJson() const
     o.insert(QStringLiteral("matches"), JsonCoding::encodeList(matches));
     o.insert(QStringLiteral("bestSimilarity"), bestSimilarity);
     o.insert(QStringLiteral("matchStatus"), MatchStatusRaw::rawValue(matchStatus));
-    if (note)
-        o.insert(QStringLiteral("note"), *note);
+    JsonCoding::insertOptional(o, QStringLiteral("note"), note);
     return o;
 }
 

@@ -10,8 +10,7 @@ using JsonCoding::ObjectReader;
 QJsonObject ScriptAnchor::toJson() const
 {
     QJsonObject o;
-    if (scene)
-        o.insert(QStringLiteral("scene"), *scene);
+    JsonCoding::insertOptional(o, QStringLiteral("scene"), scene);
     o.insert(QStringLiteral("index"), index);
     return o;
 }

@@ -130,46 +130,35 @@ QJsonObject SessionSettings::toJson() const
     object.insert(QStringLiteral("similarityThreshold"), similarityThreshold);
     object.insert(QStringLiteral("keywordHandleStartFrames"), keywordHandleStartFrames);
     object.insert(QStringLiteral("keywordHandleEndFrames"), keywordHandleEndFrames);
-    if (selectedSceneNumber)
-        object.insert(QStringLiteral("selectedSceneNumber"), *selectedSceneNumber);
+    JsonCoding::insertOptional(object, QStringLiteral("selectedSceneNumber"), selectedSceneNumber);
     object.insert(QStringLiteral("selectedScenes"), toArray(sortedUnique(selectedScenes)));
     object.insert(QStringLiteral("autoSequenceGenerated"), autoSequenceGenerated);
     object.insert(QStringLiteral("eventClipCount"), eventClipCount);
     object.insert(QStringLiteral("transcriptionLanguage"), transcriptionLanguage);
     object.insert(QStringLiteral("availableScenes"), toArray(availableScenes));
     object.insert(QStringLiteral("completedClipGroups"), toArray(sortedUnique(completedClipGroups)));
-    if (currentPhase)
-        object.insert(QStringLiteral("currentPhase"), *currentPhase);
-    if (highestCompletedPhase)
-        object.insert(QStringLiteral("highestCompletedPhase"), *highestCompletedPhase);
+    JsonCoding::insertOptional(object, QStringLiteral("currentPhase"), currentPhase);
+    JsonCoding::insertOptional(object, QStringLiteral("highestCompletedPhase"), highestCompletedPhase);
     if (speakerRoles) {
         QJsonObject roles;
         for (auto it = speakerRoles->begin(); it != speakerRoles->end(); ++it)
             roles.insert(it.key(), it.value());
         object.insert(QStringLiteral("speakerRoles"), roles);
     }
-    if (originatingLibraryPath)
-        object.insert(QStringLiteral("originatingLibraryPath"), *originatingLibraryPath);
-    if (mergedAutosequenceXML)
-        object.insert(QStringLiteral("mergedAutosequenceXML"), *mergedAutosequenceXML);
-    if (captionsXMLContent)
-        object.insert(QStringLiteral("captionsXMLContent"), *captionsXMLContent);
-    if (captionsEmbeddedInAutoSequence)
-        object.insert(QStringLiteral("captionsEmbeddedInAutoSequence"), *captionsEmbeddedInAutoSequence);
-    if (useAlternativeCommas)
-        object.insert(QStringLiteral("useAlternativeCommas"), *useAlternativeCommas);
-    if (enforceSceneMatching)
-        object.insert(QStringLiteral("enforceSceneMatching"), *enforceSceneMatching);
+    JsonCoding::insertOptional(object, QStringLiteral("originatingLibraryPath"), originatingLibraryPath);
+    JsonCoding::insertOptional(object, QStringLiteral("mergedAutosequenceXML"), mergedAutosequenceXML);
+    JsonCoding::insertOptional(object, QStringLiteral("captionsXMLContent"), captionsXMLContent);
+    JsonCoding::insertOptional(object, QStringLiteral("captionsEmbeddedInAutoSequence"), captionsEmbeddedInAutoSequence);
+    JsonCoding::insertOptional(object, QStringLiteral("useAlternativeCommas"), useAlternativeCommas);
+    JsonCoding::insertOptional(object, QStringLiteral("enforceSceneMatching"), enforceSceneMatching);
     if (sceneStartNumbers) {
         QJsonObject starts;
         for (auto it = sceneStartNumbers->begin(); it != sceneStartNumbers->end(); ++it)
             starts.insert(it.key(), it.value());
         object.insert(QStringLiteral("sceneStartNumbers"), starts);
     }
-    if (isEventDirectMode)
-        object.insert(QStringLiteral("isEventDirectMode"), *isEventDirectMode);
-    if (eventDirectCaptionGeometryVersion)
-        object.insert(QStringLiteral("eventDirectCaptionGeometryVersion"), *eventDirectCaptionGeometryVersion);
+    JsonCoding::insertOptional(object, QStringLiteral("isEventDirectMode"), isEventDirectMode);
+    JsonCoding::insertOptional(object, QStringLiteral("eventDirectCaptionGeometryVersion"), eventDirectCaptionGeometryVersion);
     return object;
 }
 
@@ -212,14 +201,10 @@ std::optional<SessionSettings> SessionSettings::decode(const QByteArray& bytes, 
 QJsonObject SessionPaths::toJson() const
 {
     QJsonObject object;
-    if (videoPath)
-        object.insert(QStringLiteral("videoPath"), *videoPath);
-    if (audioPath)
-        object.insert(QStringLiteral("audioPath"), *audioPath);
-    if (scriptPDFPath)
-        object.insert(QStringLiteral("scriptPDFPath"), *scriptPDFPath);
-    if (fcpxmlPath)
-        object.insert(QStringLiteral("fcpxmlPath"), *fcpxmlPath);
+    JsonCoding::insertOptional(object, QStringLiteral("videoPath"), videoPath);
+    JsonCoding::insertOptional(object, QStringLiteral("audioPath"), audioPath);
+    JsonCoding::insertOptional(object, QStringLiteral("scriptPDFPath"), scriptPDFPath);
+    JsonCoding::insertOptional(object, QStringLiteral("fcpxmlPath"), fcpxmlPath);
     if (audioBookmarkData)
         object.insert(QStringLiteral("audioBookmarkData"), QString::fromLatin1(audioBookmarkData->toBase64()));
     return object;

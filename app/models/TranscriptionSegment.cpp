@@ -31,8 +31,7 @@ QJsonObject TranscriptionSegment::toJson() const
     o.insert(QStringLiteral("text"), text);
     o.insert(QStringLiteral("startTime"), startTime);
     o.insert(QStringLiteral("endTime"), endTime);
-    if (speakerId)
-        o.insert(QStringLiteral("speakerId"), *speakerId);
+    JsonCoding::insertOptional(o, QStringLiteral("speakerId"), speakerId);
     o.insert(QStringLiteral("confidence"), confidence);
     if (words)
         o.insert(QStringLiteral("words"), JsonCoding::encodeList(*words));
