@@ -132,6 +132,19 @@ QList<EventClipInfo> EventImporter::walkEventItems(const std::vector<FCPXMLEleme
             std::optional<QUrl> soundURL;
             const FCPXMLElement primary = item.primaryItem();
             std::vector<FCPXMLElement> markerItems = item.children();
+            // The clip's sound from one audio element; soundInPoint is the sound source time
+            // at clip time 0.
+            const auto takeSound = [&](const FCPXMLElement& audio, const ExactTime& soundInPoint) {
+                const std::optional<QString> soundRef = audio.ref();
+                init.soundAssetRef = soundRef;
+                soundURL = lookup(tables.assetLookup, soundRef);
+                if (soundURL)
+                    mediaURLs.insert(*soundURL);
+                init.audioStartTC = audio.start();
+                init.audioSrcChannel = firstChannel(audio);
+                init.soundInPoint = soundInPoint;
+                init.soundAssetStart = lookup(tables.assetStartLookup, soundRef).value_or(zero);
+            };
 
             if (!primary.isNull() && primary.is(FCPXMLElementKind::AssetClip)) {
                 const std::optional<QString> pictureRef = primary.ref();
@@ -162,15 +175,7 @@ QList<EventClipInfo> EventImporter::walkEventItems(const std::vector<FCPXMLEleme
                     const FCPXMLElement audio = anchored.primaryItem();
                     if (audio.isNull() || !audio.is(FCPXMLElementKind::Audio))
                         continue;
-                    const std::optional<QString> soundRef = audio.ref();
-                    init.soundAssetRef = soundRef;
-                    soundURL = lookup(tables.assetLookup, soundRef);
-                    if (soundURL)
-                        mediaURLs.insert(*soundURL);
-                    init.audioStartTC = audio.start();
-                    init.audioSrcChannel = firstChannel(audio);
-                    init.soundInPoint = anchored.start().value_or(zero) + (O - anchored.offset().value_or(zero));
-                    init.soundAssetStart = lookup(tables.assetStartLookup, soundRef).value_or(zero);
+                    takeSound(audio, anchored.start().value_or(zero) + (O - anchored.offset().value_or(zero)));
                 }
                 markerItems = concat(std::move(markerItems), primary.children());
             }
@@ -187,15 +192,7 @@ QList<EventClipInfo> EventImporter::walkEventItems(const std::vector<FCPXMLEleme
                     if (soundURL)
                         mediaURLs.insert(*soundURL);
                 } else if (!primary.isNull() && primary.is(FCPXMLElementKind::Audio)) {
-                    const std::optional<QString> soundRef = primary.ref();
-                    init.soundAssetRef = soundRef;
-                    soundURL = lookup(tables.assetLookup, soundRef);
-                    if (soundURL)
-                        mediaURLs.insert(*soundURL);
-                    init.audioStartTC = primary.start();
-                    init.audioSrcChannel = firstChannel(primary);
-                    init.soundInPoint = primary.start().value_or(zero) + (S - primary.offset().value_or(zero));
-                    init.soundAssetStart = lookup(tables.assetStartLookup, soundRef).value_or(zero);
+                    takeSound(primary, primary.start().value_or(zero) + (S - primary.offset().value_or(zero)));
                 }
             }
 
