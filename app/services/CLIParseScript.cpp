@@ -2,6 +2,8 @@
 // screenplay into numbered dialogue lines and writes them as a JSON array of script lines.
 #include "services/CLIAdapter.h"
 
+#include "models/JsonCoding.h"
+
 #include "services/ScriptParser.h"
 
 #include "JsonEncoding.h"
@@ -101,10 +103,7 @@ int CLIAdapter::runParseScript(const QStringList& args)
     }
     log(QStringLiteral("Parsed %1 keywords").arg(lines.size()));
 
-    QJsonArray array;
-    for (const DialogueKeyword& line : std::as_const(lines))
-        array.append(line.toJson());
-    const QByteArray bytes = JsonEncoding::encode(array);
+    const QByteArray bytes = JsonEncoding::encode(JsonCoding::encodeList(lines));
     if (output == QStringLiteral("/dev/stdout")) {
         printStdout(QString::fromUtf8(bytes));
     } else {

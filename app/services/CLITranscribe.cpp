@@ -3,6 +3,7 @@
 #include "services/CLIAdapter.h"
 
 #include "models/DialogueKeyword.h"
+#include "models/JsonCoding.h"
 #include "services/SpeechAnalyzerService.h"
 #include "services/TranscriptionService.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
@@ -26,24 +26,13 @@ QString engineLogName(TranscriptionModelVersion version)
     return TranscriptionModelVersions::rawValue(version);
 }
 
-// The keywords of a "--keywords" file; empty when it cannot be read or decoded.
+// The keywords of a "--keywords" file; nothing when it cannot be read or decoded.
 std::optional<QList<DialogueKeyword>> readKeywords(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::optional<QJsonValue> json = JsonEncoding::decode(file.readAll());
-    if (!json || !json->isArray())
-        return std::nullopt;
-    QList<DialogueKeyword> keywords;
-    try {
-        const QJsonArray array = json->toArray();
-        for (const QJsonValue& value : array)
-            keywords.append(DialogueKeyword::fromJson(value));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return keywords;
+    return JsonCoding::decodeDocumentList<DialogueKeyword>(file.readAll()).value;
 }
 
 QString percent(double fraction)
@@ -128,14 +117,7 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     if (const std::optional<QString> engine = argValue(QStringLiteral("--engine"), args)) {
         version = engineStringToModelVersion(*engine);
     } else if (const std::optional<QString> model = argValue(QStringLiteral("--model"), args)) {
-        if (*model == QStringLiteral("appleSpeech"))
-            version = TranscriptionModelVersion::appleSpeech;
-        else if (*model == QStringLiteral("speechAnalyzer"))
-            version = TranscriptionModelVersion::speechAnalyzer;
-        else if (*model == QStringLiteral("v2"))
-            version = TranscriptionModelVersion::v2;
-        else
-            version = TranscriptionModelVersion::v3;
+        version = TranscriptionModelVersions::fromRawValue(*model).value_or(TranscriptionModelVersion::v3);
     } else {
         chosen = false;
     }
@@ -187,11 +169,8 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     }
     log(QStringLiteral("Transcription complete: %1 segments").arg(segments.size()));
 
-    QJsonArray segmentArray;
-    for (const TranscriptionSegment& segment : std::as_const(segments))
-        segmentArray.append(segment.toJson());
     QString writeError;
-    if (!JsonEncoding::writeFileAtomically(output, JsonEncoding::encode(segmentArray), &writeError)) {
+    if (!JsonEncoding::writeFileAtomically(output, JsonEncoding::encode(JsonCoding::encodeList(segments)), &writeError)) {
         logError(QStringLiteral("Failed to write transcription JSON: %1").arg(writeError));
         return 1;
     }
@@ -202,10 +181,8 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     try {
         const QList<Caption> captions = TranscriptionService::segmentsToCaptions(segments, fps);
         captionCount = captions.size();
-        QJsonArray captionArray;
-        for (const Caption& caption : captions)
-            captionArray.append(caption.toJson());
-        if (JsonEncoding::writeFileAtomically(captionsPath, JsonEncoding::encode(captionArray), &writeError))
+        if (JsonEncoding::writeFileAtomically(captionsPath, JsonEncoding::encode(JsonCoding::encodeList(captions)),
+                                              &writeError))
             log(QStringLiteral("Captions written to: %1").arg(captionsPath));
         else
             klogLine(QStringLiteral("[CLI] WARNING: Failed to write captions.json: %1").arg(writeError), LogLevel::Warning);

@@ -1,5 +1,6 @@
 #include "services/CTCForcedAligner.h"
 
+#include "models/JsonCoding.h"
 #include "services/MatcherTunables.h"
 
 #include "AppPaths.h"
@@ -77,9 +78,7 @@ QJsonObject CTCForcedAligner::KeywordAlignment::toJson() const
 
 QJsonObject CTCForcedAligner::AlignmentResult::toJson() const
 {
-    QJsonArray list;
-    for (const KeywordAlignment& k : keywords)
-        list.append(k.toJson());
+    const QJsonArray list = JsonCoding::encodeList(keywords);
     return QJsonObject{
         {QStringLiteral("processing_time"), processing_time},
         {QStringLiteral("audio_duration"), audio_duration},

@@ -3,6 +3,7 @@
 #include "CancellationError.h"
 #include "Log.h"
 #include "MediaAccessManager.h"
+#include "TranscriptionError.h"
 #include "TranscriptionService.h"
 
 #include <QFile>
@@ -31,17 +32,6 @@ bool isCancellation(const std::exception_ptr& error)
         return extraction.errorCase() == ClipAudioExtractor::ExtractionError::Case::cancelled;
     } catch (...) {
         return false;
-    }
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
     }
 }
 
@@ -205,7 +195,7 @@ EventDirectTranscriber::transcribeAllClips(EventImportResult event, QString lang
                     finishRun();
                     throw TranscriptionError::cancelled();
                 }
-                const QString reason = describe(failure);
+                const QString reason = ::TranscriptionError::localizedDescription(failure);
                 log(QStringLiteral("⚠️ Failed %1: %2").arg(group.groupName, reason));
                 m_failedGroups.append({group.groupName, reason});
                 emit stateChanged();

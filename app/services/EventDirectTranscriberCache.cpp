@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "AudioEnvironment.h"
 #include "FrameMath.h"
+#include "JsonCoding.h"
 #include "JsonEncoding.h"
 #include "Log.h"
 #include "ValueFormatter.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 std::optional<EventDirectTranscriber::TranscriptionWindow>
@@ -129,27 +129,14 @@ std::optional<QList<Caption>> EventDirectTranscriber::cachedCaptions(const std::
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<Caption> captions;
-    try {
-        for (const QJsonValue& value : document.array())
-            captions.append(Caption::fromJson(value));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return captions;
+    return JsonCoding::decodeDocumentList<Caption>(file.readAll()).value;
 }
 
 bool EventDirectTranscriber::writeCachedCaptions(const QString& path, const QList<Caption>& captions)
 {
-    QJsonArray array;
-    for (const Caption& caption : captions)
-        array.append(caption.toJson());
+    const QByteArray bytes = QJsonDocument(JsonCoding::encodeList(captions)).toJson(QJsonDocument::Compact);
     QString error;
-    if (!JsonEncoding::writeFileAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact), &error)) {
+    if (!JsonEncoding::writeFileAtomically(path, bytes, &error)) {
         klogWarning(QStringLiteral("EventDirectTranscriber"),
                     QStringLiteral("Could not write transcript cache %1: %2").arg(QFileInfo(path).fileName(), error));
         return false;
