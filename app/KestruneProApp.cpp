@@ -1,9 +1,9 @@
 #include "KestruneProApp.h"
 
-#include "AppPaths.h"
+#include "core/AppPaths.h"
 #include "selfchecks/MulticamSyncTests.h"
 #include "selfchecks/WildTrackTests.h"
-#include "services/CLIAdapter.h"
+#include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
 #include <QThread>

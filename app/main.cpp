@@ -1,6 +1,6 @@
 #include "KestruneProApp.h"
 #include "MainWindow.h"
-#include "services/CLIAdapter.h"
+#include "cli/CLIAdapter.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,10 +1,10 @@
 // Channel analysis of a 10-minute, 8-channel, 48 kHz, 24-bit recording, side by side with a bare
 // FFmpeg decode of the same file (demux + decode, no conversion, no analysis). The analysis
 // should cost at most 1.5 times the decode alone; BM_AnalysisVersusDecode reports the ratio.
-#include "services/ChannelAnalyzer.h"
+#include "audio/ChannelAnalyzer.h"
 
-#include "AudioReader.h"
-#include "MediaTimeOps.h"
+#include "media/AudioReader.h"
+#include "time/MediaTimeOps.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Event import over generated shooting days: every take is a multicam group of nine camera
 // clips (synchronised with a separate sound recording) and one multicam clip over nine angles,
 // so N clips make N / 10 groups. Import time should grow linearly with the number of clips.
-#include "services/EventImporter.h"
+#include "import/EventImporter.h"
 
-#include "Log.h"
+#include "core/Log.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
-#include "ExactTime.h"
-#include "Timecode.h"
+#include "time/ExactTime.h"
+#include "time/Timecode.h"
 
 #include <benchmark/benchmark.h>
 

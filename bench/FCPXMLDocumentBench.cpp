@@ -1,7 +1,7 @@
 // Loading and re-serialising a large event export through the document model, side by side
 // with pugixml alone parsing and saving the same file. The model may cost at most three times
 // what pugixml needs; BM_FCPXMLDocumentVersusPugixml reports the ratio and fails above 3.
-#include "FCPXMLDocument.h"
+#include "fcpxml/FCPXMLDocument.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Store operations of the application state on generated scripts (up to 3,000 lines in 30
 // scenes, with match results and placements for every line). Each should grow linearly with
 // the number of lines.
-#include "UndoManager.h"
-#include "models/AppState.h"
+#include "core/UndoManager.h"
+#include "model/AppState.h"
 
 #include <benchmark/benchmark.h>
 

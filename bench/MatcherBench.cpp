@@ -2,7 +2,7 @@
 // 600 script lines (15 per scene) and 30 captions per clip (every line spoken as two captions
 // with a dropped word). Reports the time per clip group, and shows on one clip that the cost
 // grows with lines × captions of the scene (linear fit in N = lines × captions).
-#include "services/SyncClipMatcher.h"
+#include "matching/SyncClipMatcher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // recognition. The counter "audio_s_per_s" is seconds of audio recognised per second of
 // processing (above 1 is faster than real time). The speech comes from espeak-ng; without it a
 // voice-like signal (pitch pulses through moving resonances, in syllable bursts) stands in.
-#include "AudioReader.h"
-#include "PocketSphinxRecognizer.h"
-#include "WavFileWriter.h"
+#include "media/AudioReader.h"
+#include "speech/PocketSphinxRecognizer.h"
+#include "media/WavFileWriter.h"
 
 #include <QProcess>
 #include <QStandardPaths>

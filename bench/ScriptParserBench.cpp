@@ -1,7 +1,7 @@
 // Screenplay parsing (a generated PDF of 30/60/120 pages and the same script as text) and the
 // text similarity score on 500 script lines x 40 captions.
-#include "services/ScriptParser.h"
-#include "services/TextSimilarity.h"
+#include "script/ScriptParser.h"
+#include "matching/TextSimilarity.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Saving and loading a large session: 3,000 script lines, 200 clips with their captions,
 // placements and match results.
-#include "models/AppState.h"
-#include "services/SessionManager.h"
+#include "model/AppState.h"
+#include "sessions/SessionManager.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "selfchecks/MulticamSyncTests.h"
 
-#include "Log.h"
-#include "ValueFormatter.h"
-#include "services/EventImporter.h"
+#include "core/Log.h"
+#include "core/ValueFormatter.h"
+#include "import/EventImporter.h"
 
 #include <QStringList>
 #include <QUrl>

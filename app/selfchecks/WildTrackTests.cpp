@@ -1,7 +1,7 @@
 #include "selfchecks/WildTrackTests.h"
 
-#include "Log.h"
-#include "services/EventImporter.h"
+#include "core/Log.h"
+#include "import/EventImporter.h"
 
 #include <QDir>
 #include <QFileInfo>

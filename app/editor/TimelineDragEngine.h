@@ -1,0 +1,53 @@
+#pragma once
+// The timeline drag engine: pure functions without state. This header holds the rules that lay
+// keyword blocks out on a lane (ordering, sharing a span on the frame grid, chaining derived
+// blocks end to start, repairing blocks piled onto one start); the drag preview and commit
+// build on the same records (models/DragEngineRecords.h).
+#include "editor/DragEngineRecords.h"
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+#include <optional>
+
+namespace TimelineDragEngine {
+
+// Two blocks start together when their starts differ by less than this.
+inline constexpr double coLocationTolerance = 1e-9;
+// The last block of a chained lane runs at most this long.
+inline constexpr double trailingBlockLimit = 10.0;
+
+// Sorted by startSeconds ascending; exactly equal starts keep their input order.
+QList<EditorKeyword> stableSortedByStart(const QList<EditorKeyword>& blocks);
+
+// Gives blocks lo...hi consecutive shares of [start, end]: whole frames dealt out as evenly as
+// integer division allows when there is at least one frame per block, else equal real shares;
+// the outer edges stay exactly start and end. A single block only gets its end set.
+// lo == hi + 1 changes nothing.
+void distributeSpan(QList<EditorKeyword>& blocks, qsizetype lo, qsizetype hi, double start, double end, double fps);
+
+// Index just past the run of blocks (in a sorted lane) whose starts lie within the co-location
+// tolerance of the start of the block at `from`.
+qsizetype coLocatedRunEnd(const QList<EditorKeyword>& sorted, qsizetype from);
+
+// One frame (1/fps) when fps > 0, else 0.04 s.
+double minSliceSeconds(double fps);
+
+// Sorts the lane and rewrites every end: each run of co-located blocks shares the span up to the
+// next distinct start; the last run ends at max(s + one frame, min(s + 10, clipDuration)).
+void chainBlockEnds(QList<EditorKeyword>& blocks, double clipDuration, double fps);
+
+// Shares out every run of two or more co-located blocks over the run's own span (or, for a run
+// of empty blocks, up to the next block). Returns the sorted repaired lane, or nothing when no
+// run needed it.
+std::optional<QList<EditorKeyword>> repairCoLocatedBlocks(const QList<EditorKeyword>& blocks, double fps);
+
+// The ids a plain move carries: the group's members that are in the lane plus the anchor when
+// the group holds the anchor; otherwise the anchor alone.
+QSet<QUuid> movingIds(const QUuid& anchorId, const QSet<QUuid>& group, const QList<QUuid>& lane);
+
+// The keyword lane cut by a Discard range: blocks inside it (edges included) go, overlapping
+// blocks keep their part before the range (or, starting inside it, their part after it).
+QList<EditorKeyword> keywordsTrimmedForCrew(const QList<EditorKeyword>& lane, double crewStart, double crewEnd);
+
+}

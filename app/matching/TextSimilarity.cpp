@@ -1,0 +1,861 @@
+#include "matching/TextSimilarity.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------------
+// Characters (grapheme clusters)
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Walks a text by Unicode scalar (an unpaired surrogate reads as itself).
+class ScalarIterator {
+public:
+    explicit ScalarIterator(QStringView text) : m_text(text) {}
+    bool hasNext() const { return m_position < m_text.size(); }
+    char32_t next()
+    {
+        const QChar c = m_text[m_position++];
+        if (c.isHighSurrogate() && m_position < m_text.size() && m_text[m_position].isLowSurrogate())
+            return QChar::surrogateToUcs4(c, m_text[m_position++]);
+        return c.unicode();
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_position = 0;
+};
+
+// A grapheme cluster as one comparable number: its code point when it is a single scalar, else
+// an identifier handed out once per distinct cluster text (process-wide, so equal clusters get
+// equal numbers in every comparison).
+uint32_t clusterId(QStringView cluster)
+{
+    ScalarIterator it(cluster);
+    const char32_t first = it.next();
+    if (!it.hasNext())
+        return first;
+    static QMutex mutex;
+    static QHash<QString, uint32_t> ids;
+    QMutexLocker lock(&mutex);
+    const QString key = cluster.toString();
+    auto found = ids.constFind(key);
+    if (found != ids.constEnd())
+        return *found;
+    const uint32_t id = 0x110000u + static_cast<uint32_t>(ids.size());
+    ids.insert(key, id);
+    return id;
+}
+
+// Characters below U+0300 never combine with a neighbour, except CR LF.
+bool isSimpleText(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300 || c.unicode() == u'\r')
+            return false;
+    }
+    return true;
+}
+
+using Chars = std::vector<uint32_t>;
+
+Chars charactersOf(const QString& text)
+{
+    Chars chars;
+    chars.reserve(static_cast<size_t>(text.size()));
+    if (isSimpleText(text)) {
+        for (const QChar c : text)
+            chars.push_back(c.unicode());
+        return chars;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = finder.toNextBoundary();
+        if (end < 0)
+            break;
+        if (end > start)
+            chars.push_back(clusterId(QStringView(text).mid(start, end - start)));
+        start = end;
+    }
+    return chars;
+}
+
+int countCharacters(const QString& text)
+{
+    if (isSimpleText(text))
+        return static_cast<int>(text.size());
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = finder.toNextBoundary();
+        if (end < 0)
+            break;
+        if (end > start)
+            ++count;
+        start = end;
+    }
+    return count;
+}
+
+// Canonical form for equality tests. Text below U+0300 is already in NFC.
+QString canonical(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    }
+    return text;
+}
+
+int editDistance(const Chars& a, const Chars& b)
+{
+    if (a.empty())
+        return static_cast<int>(b.size());
+    if (b.empty())
+        return static_cast<int>(a.size());
+    std::vector<int> previous(b.size() + 1);
+    std::vector<int> current(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        previous[j] = static_cast<int>(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost });
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+double jaro(const Chars& a, const Chars& b)
+{
+    const int len1 = static_cast<int>(a.size());
+    const int len2 = static_cast<int>(b.size());
+    if (len1 == 0 && len2 == 0)
+        return 1.0;
+    if (len1 == 0 || len2 == 0)
+        return 0.0;
+    const int longer = std::max(len1, len2);
+    const int window = longer < 2 ? 0 : std::max(longer / 2 - 1, 0);
+    std::vector<char> flagged1(static_cast<size_t>(len1), 0);
+    std::vector<char> flagged2(static_cast<size_t>(len2), 0);
+    int matches = 0;
+    for (int i = 0; i < len1; ++i) {
+        const int from = std::max(0, i - window);
+        const int to = std::min(len2 - 1, i + window);
+        for (int j = from; j <= to; ++j) {
+            if (!flagged2[static_cast<size_t>(j)] && a[static_cast<size_t>(i)] == b[static_cast<size_t>(j)]) {
+                flagged1[static_cast<size_t>(i)] = 1;
+                flagged2[static_cast<size_t>(j)] = 1;
+                ++matches;
+                break;
+            }
+        }
+    }
+    if (matches == 0)
+        return 0.0;
+    int transpositions = 0;
+    int k = 0;
+    for (int i = 0; i < len1; ++i) {
+        if (!flagged1[static_cast<size_t>(i)])
+            continue;
+        while (!flagged2[static_cast<size_t>(k)])
+            ++k;
+        if (a[static_cast<size_t>(i)] != b[static_cast<size_t>(k)])
+            ++transpositions;
+        ++k;
+    }
+    const double m = matches;
+    return (m / len1 + m / len2 + (m - 0.5 * transpositions) / m) / 3.0;
+}
+
+double jaroWinkler(const Chars& a, const Chars& b)
+{
+    const double j = jaro(a, b);
+    const size_t limit = std::min<size_t>({ 4, a.size(), b.size() });
+    size_t prefix = 0;
+    while (prefix < limit && a[prefix] == b[prefix])
+        ++prefix;
+    return j + (1.0 - j) * 0.1 * static_cast<double>(prefix);
+}
+
+const QSet<QString>& stopWords()
+{
+    static const QSet<QString> words = [] {
+        const char* const list[] = {
+            "ich", "du", "er", "sie", "es", "wir", "ihr", "und", "oder", "aber", "ja", "naja", "na",
+            "so", "also", "doch", "mal", "halt", "eben", "mehr", "noch", "schon", "auch", "nur",
+            "sehr", "ganz", "wohl", "hab", "habe", "hat", "haben", "bin", "ist", "sind", "war",
+            "waren", "das", "der", "die", "den", "dem", "ein", "eine", "einer", "einem", "nicht",
+            "kein", "keine", "keinen", "dass", "weil", "wenn", "ob", "von", "zu", "bei", "mit",
+            "nach", "aus", "fur", "uber", "unter", "an", "auf", "in", "im", "am", "zum", "zur",
+            "wurde", "wurden", "wird", "werden", "kann", "konnen", "konnte", "konnten", "soll",
+            "sollen", "sollte", "sollten", "muss", "mussen", "musste", "mussten", "wollte",
+            "wollten", "mochte", "mochten", "darf", "durfen", "durfte", "durften", "wirklich",
+            "eigentlich", "naturlich", "selbstverstandlich", "hatte", "hatten", "ware", "sei",
+            "seien", "mir", "dir", "ihm", "uns", "euch", "ihnen", "mich", "dich", "ihn", "sich",
+            "mein", "dein", "sein", "unser", "euer", "dieser", "diese", "dieses", "diesen", "diesem",
+            "jener", "jene", "jenes", "jenen", "jenem", "welcher", "welche", "welches", "welchen",
+            "welchem", "i", "you", "he", "she", "it", "we", "they", "the", "a", "is", "are", "was",
+            "were", "be", "been", "being", "have", "has", "had", "do", "does", "did", "and", "or",
+            "but", "just", "really", "very", "well", "not", "no", "yes", "yeah", "ok", "okay", "to",
+            "of", "on", "at", "for", "with", "by",
+        };
+        QSet<QString> set;
+        for (const char* word : list)
+            set.insert(QString::fromUtf8(word));
+        return set;
+    }();
+    return words;
+}
+
+bool isCJKScalar(char32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x3040 && c <= 0x309F)
+        || (c >= 0x30A0 && c <= 0x30FF);
+}
+
+// ICU's \w: alphabetic, marks, decimal digits, connector punctuation, ZWNJ, ZWJ.
+bool isWordScalar(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Punctuation_Connector:
+        return true;
+    default:
+        return c == 0x200C || c == 0x200D;
+    }
+}
+
+bool isWhiteSpaceScalar(char32_t c)
+{
+    return QChar::isSpace(c);
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Classifier
+// ---------------------------------------------------------------------------------------------
+
+MatchStatus MatchStatusClassifier::classify(double score) const
+{
+    if (score >= thresholds.exactMatch)
+        return MatchStatus::exactMatch;
+    if (score >= thresholds.closeMatch)
+        return MatchStatus::closeMatch;
+    if (score >= thresholds.minorDifference)
+        return MatchStatus::minorDifference;
+    if (score >= thresholds.majorDifference)
+        return MatchStatus::majorDifference;
+    return MatchStatus::noMatch;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------------
+
+struct TextSimilarity::Word {
+    QString text;
+    Chars chars;
+    QString stem;
+    int stemLength = 0;
+    int length() const { return static_cast<int>(chars.size()); }
+};
+
+const TextSimilarity& TextSimilarity::shared()
+{
+    static const TextSimilarity instance;
+    return instance;
+}
+
+TextSimilarity::TextSimilarity()
+{
+    const char* const groups[] = {
+        "wissen wusste gewusst weiss denken dachte gedacht glauben glaubte geglaubt meinen meinte gemeint",
+        "kommen kommt kam gekommen gehen geht ging gegangen",
+        "sagen sagte gesagt erzahlen erzahlte erzahlt reden redete geredet sprechen sprach gesprochen "
+        "besprochen besprechen druber drüber daruber darüber",
+        "sehen sieht sah gesehen schauen schaut schaute geschaut gucken guckt guckte geguckt blicken",
+        "wollen will wollte gewollt mochten mochte brauchen braucht brauchte",
+        "wirklich tatsachlich echt eigentlich",
+        "gut schon nett prima toll super wunderbar herrlich",
+        "schlecht schlimm furchtbar schrecklich ubel",
+        "schnell rasch hurtig fix flott",
+        "klein winzig gering wenig",
+        "gross riesig gewaltig enorm",
+        "alt alte alten alter neu neue neuen neuer frisch",
+        "jetzt nun gerade momentan aktuell",
+        "hier da dort dahin dorthin hierhin",
+        "vielleicht eventuell moglicherweise womöglich",
+        "ja jawohl genau richtig stimmt klar naturlich selbstverstandlich",
+        "nein nee ne niemals keinesfalls",
+        "warum wieso weshalb weswegen",
+        "wie was welch welche welcher welches",
+    };
+    for (const char* group : groups) {
+        const QStringList words = QString::fromUtf8(group).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        m_germanSemanticGroups.append(words);
+        QSet<QString> set;
+        for (const QString& word : words)
+            set.insert(canonical(word));
+        for (const QString& word : words)
+            m_semanticLookup.insert(canonical(word), set);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Normalisation and tokens
+// ---------------------------------------------------------------------------------------------
+
+QString TextSimilarity::normalize(const QString& input) const
+{
+    const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+    thread_local const QRegularExpression parenthesised(QStringLiteral("\\([^)]*\\)"), unicode);
+    thread_local const QRegularExpression fullStops(QStringLiteral("\\.{2,}"), unicode);
+    thread_local const QRegularExpression speakerLabel(QStringLiteral("^Speaker\\s*\\d+\\s*:\\s*"), unicode);
+    thread_local const QRegularExpression nameLabel(
+        QStringLiteral("^[A-ZÄÖÜ][A-ZÄÖÜa-zäöüß]*\\s*:\\s*"), unicode);
+
+    QString text = canonical(input);
+    text.replace(parenthesised, QString());
+    text.replace(fullStops, QString());
+    text.replace(speakerLabel, QString());
+    text.replace(nameLabel, QString());
+    text = normalizeGerman(text.toLower());
+
+    // Keep word characters, white space and the apostrophe; collapse white space runs to one
+    // space; trim.
+    QString out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    ScalarIterator it(text);
+    while (it.hasNext()) {
+        const char32_t c = it.next();
+        if (isWhiteSpaceScalar(c)) {
+            pendingSpace = true;
+            continue;
+        }
+        if (!isWordScalar(c) && c != U'\'')
+            continue;
+        if (pendingSpace && !out.isEmpty())
+            out.append(QLatin1Char(' '));
+        pendingSpace = false;
+        if (QChar::requiresSurrogates(c)) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(static_cast<char16_t>(c)));
+        }
+    }
+    return out;
+}
+
+QString TextSimilarity::normalizeGerman(const QString& input)
+{
+    QString text = input;
+    text.replace(QStringLiteral("ä"), QStringLiteral("a"));
+    text.replace(QStringLiteral("ö"), QStringLiteral("o"));
+    text.replace(QStringLiteral("ü"), QStringLiteral("u"));
+    text.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    text.replace(QStringLiteral("Ä"), QStringLiteral("a"));
+    text.replace(QStringLiteral("Ö"), QStringLiteral("o"));
+    text.replace(QStringLiteral("Ü"), QStringLiteral("u"));
+    text.replace(QStringLiteral("ae"), QStringLiteral("a"));
+    text.replace(QStringLiteral("oe"), QStringLiteral("o"));
+    text.replace(QStringLiteral("ue"), QStringLiteral("u"));
+    return text;
+}
+
+bool TextSimilarity::hasCJKIdeographs(const QString& text)
+{
+    ScalarIterator it(text);
+    while (it.hasNext()) {
+        if (isCJKScalar(it.next()))
+            return true;
+    }
+    return false;
+}
+
+QStringList TextSimilarity::tokens(const QString& text)
+{
+    if (!hasCJKIdeographs(text))
+        return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList result;
+    ScalarIterator it(text);
+    while (it.hasNext()) {
+        const char32_t c = it.next();
+        if (isWhiteSpaceScalar(c))
+            continue;
+        switch (QChar::category(c)) {
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+            continue;
+        default:
+            break;
+        }
+        result.append(QString::fromUcs4(&c, 1));
+    }
+    return result;
+}
+
+int TextSimilarity::characterCount(const QString& text)
+{
+    return countCharacters(text);
+}
+
+QString TextSimilarity::normalizeSceneId(const QString& id)
+{
+    const QString s = id.trimmed().toUpper();
+    if (s.isEmpty())
+        return s;
+    thread_local const QRegularExpression pattern(QStringLiteral("^([A-Z]*)(0*)(\\d+)([A-Z]*)$"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(s);
+    if (!match.hasMatch())
+        return s;
+    const QString digits = match.captured(3);
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return s;
+    }
+    bool ok = false;
+    const qlonglong number = digits.toLongLong(&ok);
+    if (!ok)
+        return s;
+    return match.captured(1) + QString::number(number) + match.captured(4);
+}
+
+QSet<QString> TextSimilarity::indexVariants(const QString& word) const
+{
+    const QString lower = word.toLower();
+    QSet<QString> result { lower };
+    QString expanded = lower;
+    expanded.replace(QStringLiteral("ä"), QStringLiteral("ae"));
+    expanded.replace(QStringLiteral("ö"), QStringLiteral("oe"));
+    expanded.replace(QStringLiteral("ü"), QStringLiteral("ue"));
+    expanded.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    if (expanded != lower)
+        result.insert(expanded);
+    const std::pair<const char16_t*, const char16_t*> pairs[] = {
+        { u"ae", u"ä" }, { u"oe", u"ö" }, { u"ue", u"ü" }, { u"ss", u"ß" },
+    };
+    for (const auto& [from, to] : pairs) {
+        const QString f = QString::fromUtf16(from);
+        if (lower.contains(f)) {
+            QString variant = lower;
+            variant.replace(f, QString::fromUtf16(to));
+            result.insert(variant);
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Word measures
+// ---------------------------------------------------------------------------------------------
+
+QString TextSimilarity::extractGermanStem(const QString& word)
+{
+    // Suffixes longest first (equal lengths in stored order), prefixes likewise.
+    static const QString suffixes[] = {
+        QStringLiteral("ten"), QStringLiteral("est"), QStringLiteral("tet"), QStringLiteral("en"), QStringLiteral("st"),
+        QStringLiteral("et"),  QStringLiteral("te"),  QStringLiteral("t"),   QStringLiteral("e"),
+    };
+    static const QString prefixes[] = {
+        QStringLiteral("ver"), QStringLiteral("zer"), QStringLiteral("ent"), QStringLiteral("ge"), QStringLiteral("be"),
+        QStringLiteral("er"),
+    };
+    QString stem = word;
+    int length = countCharacters(stem);
+    for (const QString& suffix : suffixes) {
+        if (stem.endsWith(suffix) && length > suffix.size() + 2) {
+            stem.chop(suffix.size());
+            length -= static_cast<int>(suffix.size());
+            break;
+        }
+    }
+    for (const QString& prefix : prefixes) {
+        if (stem.startsWith(prefix) && length > prefix.size() + 3)
+            return stem.mid(prefix.size());
+    }
+    return stem;
+}
+
+TextSimilarity::Words TextSimilarity::prepare(const QStringList& list) const
+{
+    Words words;
+    words.reserve(static_cast<size_t>(list.size()));
+    for (const QString& token : list) {
+        Word word;
+        word.text = canonical(token);
+        word.chars = charactersOf(word.text);
+        if (word.chars.size() > 2) {
+            word.stem = extractGermanStem(word.text);
+            word.stemLength = countCharacters(word.stem);
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b) const
+{
+    if (a.text == b.text)
+        return true;
+    const int lenA = a.length();
+    const int lenB = b.length();
+    if (lenA <= 2 || lenB <= 2)
+        return false;
+    // semanticMatch
+    const auto group = m_semanticLookup.constFind(a.text);
+    if (group != m_semanticLookup.constEnd() && group->contains(b.text))
+        return true;
+    if (a.stemLength > 3 && a.stem == b.stem)
+        return true;
+    const int k = static_cast<int>(0.7 * std::min(lenA, lenB));
+    if (k >= 3 && std::equal(a.chars.begin(), a.chars.begin() + k, b.chars.begin()))
+        return true;
+    const int sum = lenA + lenB;
+    const int allowed = sum < 12 ? 1 : (sum <= 17 ? 2 : 3);
+    if (std::abs(lenA - lenB) > allowed)
+        return false;
+    return editDistance(a.chars, b.chars) <= allowed;
+}
+
+bool TextSimilarity::fuzzyWordMatch(const QString& a, const QString& b) const
+{
+    const Words words = prepare({ a, b });
+    return fuzzyWordMatch(words[0], words[1]);
+}
+
+bool TextSimilarity::semanticMatch(const QString& a, const QString& b) const
+{
+    const QString ca = canonical(a);
+    const QString cb = canonical(b);
+    const auto group = m_semanticLookup.constFind(ca);
+    if (group != m_semanticLookup.constEnd() && group->contains(cb))
+        return true;
+    const QString stemA = extractGermanStem(ca);
+    return countCharacters(stemA) > 3 && stemA == extractGermanStem(cb);
+}
+
+int TextSimilarity::greedyMatches(const Words& a, const Words& b, int* longMatches) const
+{
+    std::vector<char> paired(b.size(), 0);
+    int matched = 0;
+    for (const Word& word : a) {
+        for (size_t j = 0; j < b.size(); ++j) {
+            if (paired[j] || !fuzzyWordMatch(word, b[j]))
+                continue;
+            paired[j] = 1;
+            ++matched;
+            if (longMatches && (word.length() >= 6 || b[j].length() >= 6))
+                ++*longMatches;
+            break;
+        }
+    }
+    return matched;
+}
+
+double TextSimilarity::wordOverlap(const Words& t1, const Words& t2) const
+{
+    if (t1.empty())
+        return t2.empty() ? 1.0 : 0.0;
+    if (t2.empty())
+        return 0.0;
+    const int matched = greedyMatches(t1, t2);
+    const int unionCount = static_cast<int>(t1.size() + t2.size()) - matched;
+    return unionCount < 1 ? 0.0 : static_cast<double>(matched) / unionCount;
+}
+
+double TextSimilarity::wordOverlapSimilarity(const QString& a, const QString& b) const
+{
+    return wordOverlap(prepare(tokens(a)), prepare(tokens(b)));
+}
+
+QStringList TextSimilarity::extractContentWords(const QString& text) const
+{
+    QStringList result;
+    for (const QString& token : tokens(text)) {
+        if (countCharacters(token) > 2 && !stopWords().contains(canonical(token)))
+            result.append(token);
+    }
+    return result;
+}
+
+double TextSimilarity::contentWords(const Words& all1, const Words& all2) const
+{
+    const auto content = [](const Words& words) {
+        Words result;
+        for (const Word& word : words) {
+            if (word.length() > 2 && !stopWords().contains(word.text))
+                result.push_back(word);
+        }
+        return result;
+    };
+    const Words c1 = content(all1);
+    const Words c2 = content(all2);
+    if (c1.empty())
+        return c2.empty() ? 1.0 : 0.0;
+    if (c2.empty())
+        return 0.0;
+    int longMatches = 0;
+    const int matched = greedyMatches(c1, c2, &longMatches);
+    const double minN = static_cast<double>(std::min(c1.size(), c2.size()));
+    const double maxN = static_cast<double>(std::max(c1.size(), c2.size()));
+    const double coverage = matched / minN;
+    const double ratio = minN / maxN;
+    const double bonus = longMatches > 0 ? std::min(0.05 * longMatches, 0.15) : 0.0;
+    if (coverage >= 1.0)
+        return std::max(std::min(coverage * (0.8 + 0.2 * ratio) + bonus, 1.0), 0.85);
+    return std::min(coverage * (0.7 + 0.3 * std::sqrt(ratio)) + bonus, 1.0);
+}
+
+double TextSimilarity::contentWordSimilarity(const QString& a, const QString& b) const
+{
+    return contentWords(prepare(tokens(a)), prepare(tokens(b)));
+}
+
+double TextSimilarity::bigrams(const QStringList& t1, const QStringList& t2)
+{
+    if (t1.size() < 2 && t2.size() < 2) {
+        if (t1.isEmpty() && t2.isEmpty())
+            return 1.0;
+        if (!t1.isEmpty() && !t2.isEmpty() && canonical(t1.first()) == canonical(t2.first()))
+            return 1.0;
+        return 0.0;
+    }
+    const auto grams = [](const QStringList& tokens) {
+        QSet<QString> set;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const QString token = canonical(tokens[i]);
+            set.insert(token);
+            if (i + 1 < tokens.size())
+                set.insert(token + QLatin1Char(' ') + canonical(tokens[i + 1]));
+        }
+        return set;
+    };
+    const QSet<QString> s1 = grams(t1);
+    const QSet<QString> s2 = grams(t2);
+    if (s1.isEmpty())
+        return s2.isEmpty() ? 1.0 : 0.0;
+    if (s2.isEmpty())
+        return 0.0;
+    qsizetype common = 0;
+    for (const QString& gram : s1) {
+        if (s2.contains(gram))
+            ++common;
+    }
+    const qsizetype unionCount = s1.size() + s2.size() - common;
+    return static_cast<double>(common) / static_cast<double>(unionCount);
+}
+
+double TextSimilarity::bigramSimilarity(const QString& a, const QString& b) const
+{
+    return bigrams(tokens(a), tokens(b));
+}
+
+double TextSimilarity::fragment(const Words& t1, const Words& t2) const
+{
+    if (t1.empty() || t2.empty())
+        return 0.0;
+    const bool firstIsShort = t1.size() <= t2.size();
+    const Words& shortWords = firstIsShort ? t1 : t2;
+    const Words& longWords = firstIsShort ? t2 : t1;
+    const size_t s = shortWords.size();
+    const size_t l = longWords.size();
+    if (s == 1) {
+        for (const Word& word : longWords) {
+            if (fuzzyWordMatch(shortWords[0], word))
+                return shortWords[0].length() >= 6 ? 0.75 : 0.6;
+        }
+        return 0.0;
+    }
+    const double ratio = static_cast<double>(s) / static_cast<double>(l);
+    if (ratio < 0.15)
+        return 0.0;
+    bool prefix = true;
+    for (size_t k = 0; k < s; ++k) {
+        if (!fuzzyWordMatch(shortWords[k], longWords[k])) {
+            prefix = false;
+            break;
+        }
+    }
+    if (prefix)
+        return 0.7 + 0.3 * ratio;
+    for (size_t offset = 0; offset + s <= l; ++offset) {
+        size_t run = 0;
+        while (run < s && fuzzyWordMatch(shortWords[run], longWords[offset + run]))
+            ++run;
+        if (run == s)
+            return 0.6 + 0.3 * ratio;
+    }
+    size_t position = 0;
+    size_t found = 0;
+    size_t first = 0;
+    size_t latest = 0;
+    for (const Word& word : shortWords) {
+        for (size_t i = position; i < l; ++i) {
+            if (fuzzyWordMatch(word, longWords[i])) {
+                if (found == 0)
+                    first = i;
+                ++found;
+                latest = i;
+                position = i + 1;
+                break;
+            }
+        }
+    }
+    if (found == 0)
+        return 0.0;
+    const size_t span = latest - first + 1;
+    if (found == s && span <= 2 * s)
+        return 0.6 + 0.3 * ratio;
+    if (found < s && static_cast<double>(found) >= 0.8 * static_cast<double>(s) && span <= 2 * s)
+        return 0.7 * static_cast<double>(found) / static_cast<double>(s);
+    return 0.0;
+}
+
+double TextSimilarity::fragmentMatchSimilarity(const QString& a, const QString& b) const
+{
+    return fragment(prepare(tokens(a)), prepare(tokens(b)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character measures
+// ---------------------------------------------------------------------------------------------
+
+int TextSimilarity::levenshteinDistance(const QString& a, const QString& b)
+{
+    return editDistance(charactersOf(canonical(a)), charactersOf(canonical(b)));
+}
+
+double TextSimilarity::jaroSimilarity(const QString& a, const QString& b)
+{
+    return jaro(charactersOf(canonical(a)), charactersOf(canonical(b)));
+}
+
+double TextSimilarity::jaroWinklerSimilarity(const QString& a, const QString& b)
+{
+    return jaroWinkler(charactersOf(canonical(a)), charactersOf(canonical(b)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// compare
+// ---------------------------------------------------------------------------------------------
+
+MatchStatus TextSimilarity::determineMatchStatus(double score, const QString&, const QString&) const
+{
+    return m_statusClassifier.classify(score);
+}
+
+QList<TextDifference> TextSimilarity::findDifferences(const QString& a, const QString& b) const
+{
+    QStringList w1 = tokens(a);
+    QStringList w2 = tokens(b);
+    for (QString& w : w1)
+        w = canonical(w);
+    for (QString& w : w2)
+        w = canonical(w);
+    const QSet<QString> set1(w1.cbegin(), w1.cend());
+    const QSet<QString> set2(w2.cbegin(), w2.cend());
+    QList<TextDifference> differences;
+    for (qsizetype i = 0; i < w1.size(); ++i) {
+        if (!set2.contains(w1[i])) {
+            differences.append({ QUuid::createUuid(), TextDifference::DifferenceType::missing, w1[i],
+                                 static_cast<int>(i), QStringLiteral("Script has '%1' not in caption").arg(w1[i]) });
+        }
+    }
+    for (qsizetype i = 0; i < w2.size(); ++i) {
+        if (!set1.contains(w2[i])) {
+            differences.append({ QUuid::createUuid(), TextDifference::DifferenceType::added, w2[i],
+                                 static_cast<int>(i), QStringLiteral("Caption has '%1' not in script").arg(w2[i]) });
+        }
+    }
+    return differences;
+}
+
+double TextSimilarity::blendedScore(const QString& x, const QString& y, double* levenshtein, double* overlap,
+                                    double* jaroWinklerScore) const
+{
+    const Chars cx = charactersOf(x);
+    const Chars cy = charactersOf(y);
+    const size_t longer = std::max(cx.size(), cy.size());
+    const double lev = longer == 0 ? 1.0 : 1.0 - static_cast<double>(editDistance(cx, cy)) / static_cast<double>(longer);
+    const QStringList tx = tokens(x);
+    const QStringList ty = tokens(y);
+    const Words wx = prepare(tx);
+    const Words wy = prepare(ty);
+    const double wordOverlapScore = wordOverlap(wx, wy);
+    const double jw = jaroWinkler(cx, cy);
+    const double content = contentWords(wx, wy);
+    const double bigram = bigrams(tx, ty);
+    const double fragmentScore = fragment(wx, wy);
+    double score = 0.15 * lev + 0.20 * wordOverlapScore + 0.10 * jw + 0.35 * content + 0.20 * bigram;
+    if (fragmentScore > 0.6)
+        score = std::max(score, 0.95 * fragmentScore);
+    if (levenshtein)
+        *levenshtein = lev;
+    if (overlap)
+        *overlap = wordOverlapScore;
+    if (jaroWinklerScore)
+        *jaroWinklerScore = jw;
+    return score;
+}
+
+SimilarityResult TextSimilarity::compare(const QString& first, const QString& second) const
+{
+    const QString x = normalize(first);
+    const QString y = normalize(second);
+    SimilarityResult result;
+    if (x == y) {
+        result.score = 1.0;
+        result.levenshteinScore = 1.0;
+        result.wordOverlapScore = 1.0;
+        result.jaroWinklerScore = 1.0;
+        result.matchStatus = MatchStatus::exactMatch;
+        return result;
+    }
+    result.score = blendedScore(x, y, &result.levenshteinScore, &result.wordOverlapScore, &result.jaroWinklerScore);
+    result.matchStatus = determineMatchStatus(result.score, x, y);
+    result.differences = findDifferences(x, y);
+    return result;
+}
+
+double TextSimilarity::score(const QString& first, const QString& second) const
+{
+    const QString x = normalize(first);
+    const QString y = normalize(second);
+    if (x == y)
+        return 1.0;
+    return blendedScore(x, y, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The three small records of a session folder: "session.json" (SessionInfo), "settings.json"
+// (SessionSettings) and "paths.json" (SessionPaths). Each converts to and from its JSON object
+// (fromJson throws JsonDecodingError); decode() reads a whole file's bytes and never throws.
+#include "model/keywords/KeywordNumbering.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+// The identity and list facts of one session ("session.json"). All six keys are required.
+struct SessionInfo {
+    QUuid id;
+    QString name;
+    QDateTime created;
+    QDateTime modified;
+    int clipCount = 0;
+    int keywordCount = 0;
+
+    // Not stored: false for a list entry whose "session.json" could not be read or decoded.
+    // Such an entry carries the folder's own name and is never chosen for the start-up restore.
+    bool isReadable = true;
+
+    QJsonObject toJson() const;
+    static SessionInfo fromJson(const QJsonValue& value, const QString& path = {});
+    static std::optional<SessionInfo> decode(const QByteArray& bytes, QString* error = nullptr);
+
+    bool operator==(const SessionInfo& other) const;
+};
+
+// The workflow settings of a session ("settings.json"). The required fields must be present
+// with the right type; optional fields are left out of the file when they hold no value. An
+// optional key that is present with the wrong type fails the whole record as well.
+struct SessionSettings {
+    double similarityThreshold = 0.4;
+    int keywordHandleStartFrames = 0;
+    int keywordHandleEndFrames = 0;
+    std::optional<QString> selectedSceneNumber;
+    QStringList selectedScenes;            // a set; written sorted
+    bool autoSequenceGenerated = false;
+    int eventClipCount = 0;
+    QString transcriptionLanguage = QStringLiteral("de");
+    QStringList availableScenes;           // order kept
+    QStringList completedClipGroups;       // a set; written sorted, read as stored
+    std::optional<int> currentPhase;
+    std::optional<int> highestCompletedPhase;
+    std::optional<QMap<QString, QString>> speakerRoles;
+    std::optional<QString> originatingLibraryPath;
+    std::optional<QString> mergedAutosequenceXML;
+    std::optional<QString> captionsXMLContent;
+    std::optional<bool> captionsEmbeddedInAutoSequence;
+    std::optional<bool> useAlternativeCommas;
+    std::optional<bool> enforceSceneMatching;
+    std::optional<SceneStartNumbers> sceneStartNumbers;
+    std::optional<bool> isEventDirectMode;
+    std::optional<int> eventDirectCaptionGeometryVersion;
+
+    QJsonObject toJson() const;
+    static SessionSettings fromJson(const QJsonValue& value, const QString& path = {});
+    static std::optional<SessionSettings> decode(const QByteArray& bytes, QString* error = nullptr);
+
+    bool operator==(const SessionSettings& other) const = default;
+};
+
+// The file references of a session ("paths.json"). Every key is optional.
+struct SessionPaths {
+    std::optional<QString> videoPath;
+    std::optional<QString> audioPath;
+    std::optional<QString> scriptPDFPath;
+    std::optional<QString> fcpxmlPath;
+    std::optional<QByteArray> audioBookmarkData;   // Base64 in JSON
+
+    QJsonObject toJson() const;
+    static SessionPaths fromJson(const QJsonValue& value, const QString& path = {});
+    static std::optional<SessionPaths> decode(const QByteArray& bytes, QString* error = nullptr);
+
+    bool operator==(const SessionPaths& other) const = default;
+};

@@ -1,0 +1,109 @@
+#include "core/AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString homeOverride()
+{
+    return qEnvironmentVariable("KESTRUNE_HOME");
+}
+
+QString ensured(const QString& path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+// A private folder is ours only if it is a real directory owned by us with mode 0700.
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (!QDir().mkpath(path))
+            return false;
+        if (::lstat(native.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(native.constData(), 0700);
+    return true;
+}
+}
+
+QString AppPaths::applicationSupportFolder()
+{
+    const QString home = homeOverride();
+    if (!home.isEmpty())
+        return home + QStringLiteral("/data");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString AppPaths::dataFolder()
+{
+    return ensured(applicationSupportFolder() + QStringLiteral("/Kestrune Pro"));
+}
+
+QString AppPaths::settingsFile()
+{
+    const QString home = homeOverride();
+    if (!home.isEmpty())
+        return home + QStringLiteral("/config/Kestrune Pro.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Kestrune/Kestrune Pro.json");
+}
+
+QString AppPaths::privateTempFolder()
+{
+    static QString cached;
+    static QString cachedFor;
+    const QString home = homeOverride();
+    if (!cached.isEmpty() && cachedFor == home && QFileInfo(cached).isDir())
+        return cached;
+    QString candidate;
+    if (!home.isEmpty()) {
+        candidate = home + QStringLiteral("/tmp");
+    } else {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+            candidate = runtime + QStringLiteral("/kestrune");
+        else
+            candidate = QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                        + QStringLiteral("/kestrune-%1").arg(::getuid());
+    }
+    if (!makePrivateFolder(candidate)) {
+        // Someone else owns or planted the name: use a fresh unique folder for this process.
+        static QTemporaryDir fallback(QDir::tempPath() + QStringLiteral("/kestrune-XXXXXX"));
+        candidate = fallback.path();
+    }
+    cached = candidate;
+    cachedFor = home;
+    return cached;
+}
+
+QString AppPaths::privateTempPath(const QString& name)
+{
+    return privateTempFolder() + QLatin1Char('/') + name;
+}
+
+QString AppPaths::logsFolder()
+{
+    return ensured(dataFolder() + QStringLiteral("/Logs"));
+}
+
+QString AppPaths::sessionsFolder()
+{
+    return dataFolder() + QStringLiteral("/Sessions");
+}
+
+QString AppPaths::temporaryDirectoryWithSlash()
+{
+    return privateTempFolder() + QLatin1Char('/');
+}

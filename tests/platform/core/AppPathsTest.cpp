@@ -1,0 +1,63 @@
+#include "core/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Points KESTRUNE_HOME at a fresh folder for one test and restores it afterwards.
+class AppPathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previous = qgetenv("KESTRUNE_HOME");
+        home = dir.filePath(QStringLiteral("home"));
+        qputenv("KESTRUNE_HOME", home.toUtf8());
+    }
+    void TearDown() override { qputenv("KESTRUNE_HOME", previous); }
+    QTemporaryDir dir;
+    QByteArray previous;
+    QString home;
+};
+
+TEST_F(AppPathsTest, FoldersLiveUnderKestruneHome)
+{
+    EXPECT_EQ(AppPaths::dataFolder(), home + QStringLiteral("/data/Kestrune Pro"));
+    EXPECT_TRUE(QFileInfo(AppPaths::dataFolder()).isDir());
+    EXPECT_EQ(AppPaths::settingsFile(), home + QStringLiteral("/config/Kestrune Pro.json"));
+    EXPECT_EQ(AppPaths::sessionsFolder(), home + QStringLiteral("/data/Kestrune Pro/Sessions"));
+    EXPECT_EQ(AppPaths::logsFolder(), home + QStringLiteral("/data/Kestrune Pro/Logs"));
+    EXPECT_TRUE(QFileInfo(AppPaths::logsFolder()).isDir());
+    EXPECT_EQ(AppPaths::privateTempFolder(), home + QStringLiteral("/tmp"));
+    EXPECT_EQ(AppPaths::privateTempPath(QStringLiteral("a.wav")), home + QStringLiteral("/tmp/a.wav"));
+    EXPECT_EQ(AppPaths::temporaryDirectoryWithSlash(), home + QStringLiteral("/tmp/"));
+}
+
+TEST_F(AppPathsTest, PrivateTempFolderIsOwnerOnly)
+{
+    QDir().mkpath(home + QStringLiteral("/tmp"));
+    QFile::setPermissions(home + QStringLiteral("/tmp"), QFileDevice::Permissions(0x7777));
+    const QString folder = AppPaths::privateTempFolder();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(AppPathsTest, PlantedSymlinkIsNotFollowed)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(home);
+    ASSERT_TRUE(QFile::link(elsewhere, home + QStringLiteral("/tmp")));
+    const QString folder = AppPaths::privateTempFolder();
+    EXPECT_NE(folder, home + QStringLiteral("/tmp"));
+    EXPECT_FALSE(folder.startsWith(elsewhere));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+}
