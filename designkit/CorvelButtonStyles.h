@@ -79,4 +79,8 @@ private:
     double m_size;
 };
 
+// The platform's plain button style: the label alone, no chrome of its own.
+class CorvelPlainButtonStyle : public ButtonStyle {
+};
+
 } // namespace corvel
