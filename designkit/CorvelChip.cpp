@@ -136,10 +136,7 @@ void CorvelChip::refresh()
     setEnabled(!m_isDisabled);
     const CorvelChipColors c = colors();
     m_text->setFont(corvelFont(14, m_isSelected ? CorvelFontWeight::demiBold : CorvelFontWeight::medium).font());
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, c.text);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, c.text);
-    m_text->setPalette(palette);
+    setTextColor(m_text, c.text);
     if (m_icon)
         m_icon->setTint(c.text);
     updateGeometry();

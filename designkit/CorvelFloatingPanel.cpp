@@ -62,9 +62,7 @@ CorvelFloatingPanel::CorvelFloatingPanel(const QString& title, Options options, 
     m_title = new QLabel(title, m_header);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(CorvelTypeface::body(13, QFont::Medium).font());
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, colors.textColor);
-    m_title->setPalette(palette);
+    setTextColor(m_title, colors.textColor);
     header->addWidget(m_title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     if (m_options.onExpand) {

@@ -231,9 +231,7 @@ void CorvelCountBadge::setCount(qint64 count)
 
 void CorvelCountBadge::setTint(const QColor& tint)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, tint);
-    setPalette(p);
+    setTextColor(this, tint);
 }
 
 // --- section header ---
@@ -241,10 +239,7 @@ void CorvelCountBadge::setTint(const QColor& tint)
 void applySectionHeaderStyle(QWidget* widget)
 {
     widget->setFont(CorvelTypeface::body(13, QFont::Medium).font());
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, Color::corvelTextSecondary());
-    p.setColor(QPalette::Text, Color::corvelTextSecondary());
-    widget->setPalette(p);
+    setTextColor(widget, Color::corvelTextSecondary());
 }
 
 CorvelSectionHeader::CorvelSectionHeader(const QString& title, QWidget* parent) : QLabel(title, parent)

@@ -65,6 +65,17 @@ QFont CorvelFontSpec::font() const
     return result;
 }
 
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    if (!widget)
+        return;
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText, QPalette::Text })
+        palette.setColor(role, color);
+    widget->setPalette(palette);
+    widget->setForegroundRole(QPalette::WindowText);
+}
+
 CorvelFontSpec corvelFont(double size, CorvelFontWeight weight)
 {
     return CorvelFontSpec { fontName(weight), size };

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QWidget>
 #include <optional>
 
 namespace corvel {
@@ -31,6 +32,10 @@ CorvelFontSpec corvelFont(double size, CorvelFontWeight weight);
 void setKitPointSize(QFont& font, double size);
 // The kit size of a font made by setKitPointSize.
 double kitPointSize(const QFont& font);
+
+// Sets the colour a label or other text widget draws its text in, in every state and whatever
+// its parent (a label inside a button would otherwise take the button text colour).
+void setTextColor(QWidget* widget, const QColor& color);
 
 // A named text role: a face and, for some roles, a foreground colour.
 struct CorvelTextRole {

@@ -43,9 +43,7 @@ GlassSection::GlassSection(const std::optional<QString>& title, const std::optio
         font.setWeight(QFont::DemiBold);
         setKitPointSize(font, 11);
         m_title->setFont(font);
-        QPalette palette = m_title->palette();
-        palette.setColor(QPalette::WindowText, Color::rgb(1, 1, 1, 0.25)); // the tertiary label colour
-        m_title->setPalette(palette);
+        setTextColor(m_title, Color::rgb(1, 1, 1, 0.25)); // the tertiary label colour
         header->addWidget(m_title, 0, Qt::AlignVCenter);
         header->addStretch(1);
         stack->addWidget(m_header);
