@@ -47,8 +47,15 @@ void CorvelStyledButton::setSymbol(const QString& symbolName, double pointSize)
 {
     m_symbol = symbolName;
     m_symbolSize = pointSize;
+    m_symbolIsKitName = false;
     updateGeometry();
     update();
+}
+
+void CorvelStyledButton::setKitIcon(const QString& kitName, double pointSize)
+{
+    setSymbol(kitName, pointSize);
+    m_symbolIsKitName = true;
 }
 
 void CorvelStyledButton::setForeground(const QColor& color)
@@ -135,7 +142,7 @@ void CorvelStyledButton::paintEvent(QPaintEvent*)
     const double symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + (text().isEmpty() ? 0 : iconGap);
     double x = bounds.center().x() - (textWidth + symbolWidth) / 2;
     if (!m_symbol.isEmpty()) {
-        const QImage icon = CorvelIcon::render(CorvelIcon::SourceKind::sfSymbol, m_symbol, m_symbolSize, color,
+        const QImage icon = CorvelIcon::render(m_symbolIsKitName ? CorvelIcon::SourceKind::lucide : CorvelIcon::SourceKind::sfSymbol, m_symbol, m_symbolSize, color,
                                                devicePixelRatioF());
         if (!icon.isNull())
             painter.drawImage(QRectF(x, bounds.center().y() - m_symbolSize / 2, m_symbolSize, m_symbolSize), icon);

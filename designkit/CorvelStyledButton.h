@@ -2,6 +2,7 @@
 // A push button that wears a ButtonStyle: an optional kit icon and a text as its label. Hover
 // and press are tracked per button and animated as the style asks.
 #include "CorvelButtonStyles.h"
+#include "CorvelIcon.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -21,6 +22,8 @@ public:
 
     // A platform symbol name drawn before the text (through the kit's icons).
     void setSymbol(const QString& symbolName, double pointSize);
+    // A kit icon by its kit name instead.
+    void setKitIcon(const QString& kitName, double pointSize);
     QString symbol() const { return m_symbol; }
     // The label colour used where the style leaves it to the surroundings.
     void setForeground(const QColor& color);
@@ -44,6 +47,7 @@ private:
     std::shared_ptr<const ButtonStyle> m_style;
     QString m_symbol;
     double m_symbolSize = 0;
+    bool m_symbolIsKitName = false;
     QColor m_foreground;
     bool m_hovered = false;
     double m_hoverAmount = 0;
