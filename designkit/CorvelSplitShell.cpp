@@ -1,5 +1,6 @@
 #include "CorvelSplitShell.h"
 
+#include "CorvelAppearanceSettings.h"
 #include "CorvelButtonStyles.h"
 #include "CorvelColor.h"
 #include "CorvelGlass.h"
@@ -108,6 +109,18 @@ void CorvelSplitShell::setColors(const QColor& baseColor, double baseOpacity, co
     m_config.sidebarCardColor = sidebarCardColor;
     m_config.sidebarCardOpacity = sidebarCardOpacity;
     update();
+}
+
+void CorvelSplitShell::followAppearance(CorvelAppearanceSettings* appearance)
+{
+    if (!appearance)
+        return;
+    const auto apply = [this, appearance] {
+        setColors(appearance->baseColor(), appearance->baseOpacity(), appearance->sidebarCardColor(),
+                  appearance->sidebarCardOpacity());
+    };
+    apply();
+    connect(appearance, &CorvelAppearanceSettings::changed, this, apply);
 }
 
 void CorvelSplitShell::dragHandle(double horizontalTranslation)

@@ -12,6 +12,8 @@ class UserDefaults;
 
 namespace corvel {
 
+class CorvelAppearanceSettings;
+
 struct CorvelSplitShellConfig {
     QColor baseColor = QColor(0, 0, 0);
     double baseOpacity = 0.7;
@@ -48,6 +50,8 @@ public:
     // New colours (for example after the appearance changed).
     void setColors(const QColor& baseColor, double baseOpacity, const QColor& sidebarCardColor, double sidebarCardOpacity);
     const CorvelSplitShellConfig& config() const { return m_config; }
+    // Takes its colours from the stored appearance now and whenever it changes.
+    void followAppearance(CorvelAppearanceSettings* appearance);
 
     // The drag on the handle: started at the first movement, recomputed from the start width at
     // every step, stored (with a persistence key) when it ends.

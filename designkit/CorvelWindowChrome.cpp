@@ -4,6 +4,8 @@
 #include "CorvelGlass.h"
 
 #include <QEvent>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -126,6 +128,15 @@ private:
 };
 
 } // namespace
+
+void corvelChromelessToolbar(QWidget* content)
+{
+    if (!content)
+        return;
+    if (auto* window = qobject_cast<QMainWindow*>(content->window()))
+        for (QToolBar* toolBar : window->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            toolBar->hide();
+}
 
 CorvelWindowConfigurator* corvelTransparentWindow(QWidget* content, std::optional<QSize> minSize)
 {

@@ -62,6 +62,9 @@ private:
     int m_registrations = 0;
 };
 
+// View.corvelChromelessToolbar(): hides the tool bars of the main window hosting `content`.
+void corvelChromelessToolbar(QWidget* content);
+
 // View.corvelTransparentWindow(minSize:): configures the window that hosts `content` now (if it
 // has one) and again whenever `content` moves into another window. The configurator lives as a
 // child of `content`.

@@ -1,3 +1,4 @@
+#include "CorvelAppearanceSettings.h"
 #include "CorvelColor.h"
 #include "CorvelFloatingPanel.h"
 #include "CorvelSplitShell.h"
@@ -88,6 +89,14 @@ TEST_F(CorvelShellTest, SplitShellStartWidthAndDragClamp)
     EXPECT_EQ(persisted.content()->geometry(), QRect(229, 0, 671, 600));
     CorvelSplitShell later(stored, new QLabel("s"), new QLabel("c"), nullptr, defaults.get());
     EXPECT_DOUBLE_EQ(later.sidebarWidth(), 220);
+
+    // The shell follows the stored appearance.
+    CorvelAppearanceSettings appearance(defaults.get());
+    later.followAppearance(&appearance);
+    EXPECT_DOUBLE_EQ(later.config().baseOpacity, 0.7);
+    appearance.choosePreset(CorvelAppearancePreset::studioColors());
+    EXPECT_DOUBLE_EQ(later.config().baseOpacity, 0.95);
+    EXPECT_EQ(later.config().sidebarCardColor, QColor(0x12, 0x12, 0x12));
 }
 
 TEST_F(CorvelShellTest, WindowConfiguratorIsIdempotentAndClampsKeepingTheTop)
