@@ -2,12 +2,14 @@
 // The timeline drag engine: pure functions without state. This header holds the rules that lay
 // keyword blocks out on a lane (ordering, sharing a span on the frame grid, chaining derived
 // blocks end to start, repairing blocks piled onto one start); the drag preview and commit
-// build on the same records (models/DragEngineRecords.h).
+// build on the same records (editor/DragEngineRecords.h) and live in their own files:
+// TimelineSnapping.h, DragPreview.h, RippleEngine.h and DragCommit.h.
 #include "editor/DragEngineRecords.h"
 
 #include <QList>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 
 namespace TimelineDragEngine {
@@ -19,6 +21,32 @@ inline constexpr double trailingBlockLimit = 10.0;
 
 // Sorted by startSeconds ascending; exactly equal starts keep their input order.
 QList<EditorKeyword> stableSortedByStart(const QList<EditorKeyword>& blocks);
+
+// The same for any block with a startSeconds field, sorted in place.
+template <typename Block>
+void stableSortByStart(QList<Block>& blocks)
+{
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return a.startSeconds < b.startSeconds; });
+}
+
+// Frame helpers, x in seconds; fps <= 0 means no frame grid (x is only clamped at 0).
+// Last frame boundary at or before max(x, 0), with a tolerance of 1e-9 of a frame.
+double frameFloor(double x, double fps);
+// First frame boundary at or after max(x, 0), with a tolerance of 1e-9 of a frame.
+double frameCeil(double x, double fps);
+// x rounded to the nearest whole frame, halves away from zero; negative values stay negative.
+double frameRoundSigned(double x, double fps);
+// max(x, 0) rounded to the nearest whole frame, halves away from zero.
+double frameAlign(double x, double fps);
+
+// Where a title block is drawn and hit-tested: x = start * pps, at least 40 points wide.
+inline constexpr double minZusatztitelVisualWidth = 40.0;
+struct VisualRect {
+    double x = 0;
+    double width = 0;
+};
+VisualRect ztVisualRect(double startSeconds, double endSeconds, double pps);
 
 // Gives blocks lo...hi consecutive shares of [start, end]: whole frames dealt out as evenly as
 // integer division allows when there is at least one frame per block, else equal real shares;

@@ -1,0 +1,96 @@
+#include "editor/RippleEngine.h"
+
+#include "editor/TimelineSnapping.h"
+
+namespace TimelineDragEngine {
+
+namespace {
+
+using Case = DragEngineKind::Case;
+
+bool isTitleRipple(Case kind)
+{
+    return kind == Case::rippleMoveZusatztitel || kind == Case::rippleTrimZusatztitelStart
+        || kind == Case::rippleTrimZusatztitelEnd;
+}
+
+RippleAnchor anchorMode(Case kind)
+{
+    switch (kind) {
+    case Case::rippleTrimKeywordStart:
+    case Case::rippleTrimZusatztitelStart:
+        return RippleAnchor::trimStart;
+    case Case::rippleTrimKeywordEnd:
+    case Case::rippleTrimZusatztitelEnd:
+        return RippleAnchor::trimEnd;
+    default:
+        return RippleAnchor::move;
+    }
+}
+
+template <TimelineRippleBlock Block>
+std::optional<RippleShiftResult<Block>> rippleLane(const QList<Block>& lane, const DragSession& session,
+                                                   double totalDeltaSec, bool snappingEnabled,
+                                                   double& requested, std::optional<double>& target)
+{
+    const QUuid& id = session.kind.id;
+    const auto anchorAt = std::find_if(lane.begin(), lane.end(), [&](const Block& b) { return b.id == id; });
+    if (anchorAt == lane.end())
+        return std::nullopt;
+    const RippleAnchor mode = anchorMode(session.kind.kind);
+    if (mode == RippleAnchor::move) {
+        const SnapOutcome snap = snapMoveDelta(anchorAt->startSeconds, anchorAt->endSeconds, totalDeltaSec,
+                                               session, snappingEnabled);
+        requested = snap.value;
+        target = snap.target;
+    } else {
+        // A start-edge ripple snaps the cut point in the material, an end-edge ripple the end.
+        const double edge = mode == RippleAnchor::trimStart ? anchorAt->startSeconds : anchorAt->endSeconds;
+        const SnapOutcome snap = snapValue(edge + totalDeltaSec, session, snappingEnabled);
+        requested = snap.target ? *snap.target - edge : totalDeltaSec;
+        target = snap.target;
+    }
+    const QSet<QUuid> group = mode == RippleAnchor::move ? session.selectionGroupIds : QSet<QUuid>();
+    return rippleShift(lane, id, mode, group, requested, minKeywordDuration, session.snapshot.clipDuration,
+                       session.snapshot.fps);
+}
+
+}
+
+DragPreviewResult previewRipple(const DragSession& session, double totalDeltaSec, bool snappingEnabled)
+{
+    DragPreviewResult result;
+    double requested = 0;
+    std::optional<double> target;
+    double applied = 0;
+    const bool titles = isTitleRipple(session.kind.kind);
+    if (titles) {
+        const auto shifted = rippleLane(session.snapshot.zusatztitel, session, totalDeltaSec, snappingEnabled,
+                                        requested, target);
+        if (!shifted)
+            return result;
+        result.zusatztitel = shifted->blocks;
+        applied = shifted->appliedDelta;
+    } else {
+        const auto shifted = rippleLane(session.snapshot.keywords, session, totalDeltaSec, snappingEnabled,
+                                        requested, target);
+        if (!shifted)
+            return result;
+        result.keywords = shifted->blocks;
+        applied = shifted->appliedDelta;
+        result.draggedKeywordIds = shifted->carriedIds;
+        if (anchorMode(session.kind.kind) != RippleAnchor::move)
+            result.draggedKeywordIds.insert(session.kind.id);
+    }
+
+    const double fps = session.snapshot.fps;
+    const double requestedOnGrid = FrameMath::isValidRate(fps) ? frameRoundSigned(requested, fps) : requested;
+    if (std::fabs(applied - requestedOnGrid) < 1e-9 && target) {
+        result.snapLineSeconds = target;
+        if (!titles)
+            result.snappedKeywordId = session.kind.id;
+    }
+    return result;
+}
+
+}
