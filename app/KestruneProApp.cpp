@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "selfchecks/MulticamSyncTests.h"
+#include "selfchecks/TimelineDragEngineTests.h"
 #include "selfchecks/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
 
@@ -17,6 +18,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
     };
     return table;
 }
