@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace TimelineDragEngine {
 
@@ -35,44 +36,65 @@ DragPreviewResult previewMoveKeyword(const DragSession& session, double totalDel
         laneIds.append(b.id);
     const QSet<QUuid> moving = movingIds(id, session.selectionGroupIds, laneIds);
 
-    QList<qsizetype> movers;
-    QList<qsizetype> others;
+    std::vector<qsizetype> movers;
+    std::vector<qsizetype> others;
     double lo = std::numeric_limits<double>::infinity();
     double hi = std::numeric_limits<double>::infinity();
     for (qsizetype i = 0; i < lane.size(); ++i) {
         if (moving.contains(lane[i].id)) {
-            movers.append(i);
+            movers.push_back(i);
             lo = std::min(lo, lane[i].startSeconds);
             hi = std::min(hi, snap.clipDuration - lane[i].endSeconds);
         } else {
-            others.append(i);
+            others.push_back(i);
         }
     }
     lo = -lo;
 
     const SnapOutcome snapped = snapMoveDelta(anchorAt->startSeconds, anchorAt->endSeconds, totalDeltaSec,
                                               session, snappingEnabled);
+    // Each neighbour's braking limits depend on it alone: where a mover may end coming from the
+    // left, and where one may start coming from the right, on the frame grid.
     const double fps = snap.fps;
+    std::vector<double> tailLimit(others.size());
+    std::vector<double> headLimit(others.size());
+    for (size_t k = 0; k < others.size(); ++k) {
+        const EditorKeyword& o = lane[others[k]];
+        const double keep = std::min(o.endSeconds - o.startSeconds, minKeywordDuration);
+        tailLimit[k] = frameFloor(o.endSeconds - keep, fps);
+        headLimit[k] = frameCeil(o.startSeconds + keep, fps);
+    }
     for (qsizetype mi : movers) {
         const EditorKeyword& m = lane[mi];
-        for (qsizetype oi : others) {
-            const EditorKeyword& o = lane[oi];
-            const double keep = std::min(o.endSeconds - o.startSeconds, minKeywordDuration);
+        for (size_t k = 0; k < others.size(); ++k) {
+            const EditorKeyword& o = lane[others[k]];
             if (m.endSeconds < o.endSeconds)
-                hi = std::min(hi, frameFloor(o.endSeconds - keep, fps) - m.endSeconds);
+                hi = std::min(hi, tailLimit[k] - m.endSeconds);
             if (o.startSeconds < m.startSeconds)
-                lo = std::max(lo, frameCeil(o.startSeconds + keep, fps) - m.startSeconds);
+                lo = std::max(lo, headLimit[k] - m.startSeconds);
         }
     }
     const double applied = clampedMoveDelta(snapped.value, lo, hi, fps);
 
+    // Only blocks that meet the movers' span, before or after the move, can be touched.
+    double spanStart = std::numeric_limits<double>::infinity();
+    double spanEnd = -std::numeric_limits<double>::infinity();
+    for (qsizetype mi : movers) {
+        spanStart = std::min(spanStart, lane[mi].startSeconds + std::min(applied, 0.0));
+        spanEnd = std::max(spanEnd, lane[mi].endSeconds + std::max(applied, 0.0));
+    }
+
     QList<EditorKeyword> moved;
     moved.reserve(lane.size());
-    qsizetype nextOther = 0;
+    size_t nextOther = 0;
     for (qsizetype i = 0; i < lane.size(); ++i) {
         EditorKeyword block = lane[i];
         if (nextOther < others.size() && others[nextOther] == i) {
             ++nextOther;
+            if (block.endSeconds < spanStart || spanEnd < block.startSeconds) {
+                moved.append(block);
+                continue;
+            }
             double cs = block.startSeconds;
             double ce = block.endSeconds;
             bool dropped = false;

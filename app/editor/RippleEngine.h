@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 // Which edge a ripple is driven from.
 enum class RippleAnchor { move, trimStart, trimEnd };
@@ -50,7 +51,7 @@ std::optional<RippleShiftResult<Block>> rippleShift(const QList<Block>& blocks, 
     const Block anchor = *anchorAt;
     const double delta = mode == RippleAnchor::trimStart ? -requestedDelta : requestedDelta;
 
-    QList<bool> carried(blocks.size(), false);
+    std::vector<char> carried(size_t(blocks.size()), 0);
     if (mode == RippleAnchor::move) {
         const bool grouped = groupIds.contains(anchorId);
         double leadStart = anchor.startSeconds;

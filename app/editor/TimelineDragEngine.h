@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace TimelineDragEngine {
 
@@ -22,12 +23,15 @@ inline constexpr double trailingBlockLimit = 10.0;
 // Sorted by startSeconds ascending; exactly equal starts keep their input order.
 QList<EditorKeyword> stableSortedByStart(const QList<EditorKeyword>& blocks);
 
-// The same for any block with a startSeconds field, sorted in place.
+// The same for any block with a startSeconds field, sorted in place. A lane that is already in
+// order (the usual case on every drag tick) costs one pass.
 template <typename Block>
 void stableSortByStart(QList<Block>& blocks)
 {
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const Block& a, const Block& b) { return a.startSeconds < b.startSeconds; });
+    const auto byStart = [](const Block& a, const Block& b) { return a.startSeconds < b.startSeconds; };
+    if (std::is_sorted(std::as_const(blocks).begin(), std::as_const(blocks).end(), byStart))
+        return;
+    std::stable_sort(blocks.begin(), blocks.end(), byStart);
 }
 
 // Frame helpers, x in seconds; fps <= 0 means no frame grid (x is only clamped at 0).

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <set>
 
 namespace TimelineDragEngine {
 
@@ -15,14 +17,14 @@ QList<double> buildSnapTargets(std::optional<double> playhead, const QList<doubl
     const double threshold = 2.0 * radiusSec;
     // The first comer wins. The accepted targets are kept sorted, so a candidate need only be
     // compared with its nearest accepted neighbour on either side.
-    QList<double> sorted;
+    std::set<double> sorted;
     const auto tryAccept = [&](double v) {
         if (!std::isfinite(v))
             return;
-        const auto at = std::lower_bound(sorted.begin(), sorted.end(), v);
+        const auto at = sorted.lower_bound(v);
         if (at != sorted.end() && std::fabs(*at - v) < threshold)
             return;
-        if (at != sorted.begin() && std::fabs(*(at - 1) - v) < threshold)
+        if (at != sorted.begin() && std::fabs(*std::prev(at) - v) < threshold)
             return;
         sorted.insert(at, v);
     };
@@ -51,7 +53,7 @@ QList<double> buildSnapTargets(std::optional<double> playhead, const QList<doubl
         tryAccept(edge);
     for (double onset : onsets)
         tryAccept(onset);
-    return sorted;
+    return QList<double>(sorted.begin(), sorted.end());
 }
 
 SnapOutcome snapValue(double v, const DragSession& session, bool snappingEnabled)
