@@ -101,6 +101,21 @@ TEST(CLIParseScriptTest, ReadsPlainTextScripts)
     ASSERT_EQ(array.size(), 2);
     EXPECT_TRUE(DialogueKeyword::fromJson(array[1]).isAuthored());
     EXPECT_EQ(DialogueKeyword::fromJson(array[1]).number, 2);
+
+    // A screenplay pasted as text keeps its dialogue although its title page has colon lines.
+    const QString screenplay = dir.filePath(u("screenplay.txt"));
+    writeFile(screenplay, "Title: The Lighthouse\nCredit: Written by\nAuthor: Ada Brenner\nDraft date: 1 March 2026\n\n"
+                          "EXT. HARBOUR - DAY\n\nWaves break against the pier.\n\nMIRA\nIs the boat ready?\n\n"
+                          "JONAS\nAlmost. Give me a minute.\n\nMIRA\nWe have no minute.\n");
+    const ProcessRun screenplayRun = runParseScript(dir, { screenplay });
+    EXPECT_EQ(screenplayRun.status, 0) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("reading the text as a screenplay"))) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("[CLI] Characters: JONAS, MIRA"))) << qPrintable(screenplayRun.output);
+    const QJsonArray dialogue = readArray(dir.filePath(u("screenplay_keywords.json")));
+    ASSERT_EQ(dialogue.size(), 3);
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[0]).dialogue, u("Is the boat ready?"));
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[2]).character, u("MIRA"));
+    EXPECT_TRUE(DialogueKeyword::fromJson(dialogue[2]).scriptOrigin());
 }
 
 TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
