@@ -14,6 +14,7 @@
 #include <vector>
 
 class FCPXMLDocument;
+class FoundationLLMClient;
 struct DialogueKeyword;
 
 class CLIAdapter {
@@ -100,6 +101,8 @@ public:
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);
 
-    // "--foundation-smoke": one fixed question to the on-device language model.
+    // "--foundation-smoke": one fixed question to the on-device language model (the shared
+    // client, or the given one).
     static int runFoundationSmoke();
+    static int runFoundationSmoke(FoundationLLMClient& client);
 };
