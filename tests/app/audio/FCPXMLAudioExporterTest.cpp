@@ -379,6 +379,15 @@ TEST_F(TimelineExport, CommandLineExtractAudio)
     EXPECT_TRUE(output.contains(QStringLiteral("[CLI] Duration: 3.0 seconds, Clips: 2")));
     EXPECT_EQ(QFileInfo(dir.filePath("seq_audio.wav")).size(), 44 + 3 * 48000 * 4);
 
+    // An output in a folder that does not exist fails; no folder is created.
+    process.start(QStringLiteral(KESTRUNE_BINARY),
+                  {QStringLiteral("--extract-audio"), input, QStringLiteral("--output"), dir.filePath("no/such/a.wav")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAll().contains("[CLI] ERROR: Audio export failed: The folder " + dir.filePath("no/such").toUtf8()
+                                           + " does not exist"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
+
     process.start(QStringLiteral(KESTRUNE_BINARY), {QStringLiteral("--extract-audio"), dir.filePath("none.fcpxml")});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);

@@ -146,4 +146,15 @@ TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
         EXPECT_TRUE(run.output.contains(u(c.message))) << c.message << "\n" << qPrintable(run.output);
         EXPECT_FALSE(QFileInfo::exists(output)) << c.message;
     }
+
+    // An output in a folder that does not exist fails; no folder is created.
+    const QString list = dir.filePath(u("liste.txt"));
+    writeFile(list, "Anna: Hallo\n");
+    const ProcessRun run = runParseScript(dir, { list, u("--output"), dir.filePath(u("no/such/out.json")) });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.contains(u("[CLI] ERROR: Script parsing failed: The folder ") + dir.filePath(u("no/such"))
+                                    + u(" does not exist")))
+        << qPrintable(run.output);
+    EXPECT_FALSE(run.output.contains(u("SUCCESS")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u("no"))));
 }
