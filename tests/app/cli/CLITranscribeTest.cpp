@@ -256,10 +256,14 @@ TEST_F(CLITranscribeTest, CompareEnginesReportsEachEngine)
     EXPECT_TRUE(run.log.contains(QStringLiteral("[CLI] SKIP: speechanalyzer (requires macOS 26+)")));
     EXPECT_TRUE(run.log.contains(QStringLiteral("[CLI] SUCCESS: Engine comparison complete")));
 
+    // German: no engine here gives a result, so the comparison produced nothing and fails.
     const ProgramRun german = runProgram(dir.path(), { QStringLiteral("--compare-engines"), QStringLiteral("english.wav") });
-    EXPECT_EQ(german.status, 0);
+    EXPECT_EQ(german.status, 1);
     EXPECT_TRUE(german.out.contains(QStringLiteral(
         "  ERROR: Language 'de-DE' is not supported for speech recognition on this device.")))
         << german.out.toStdString();
+    EXPECT_TRUE(german.log.contains(QStringLiteral("[CLI] ERROR: No engine produced a result")))
+        << german.log.toStdString();
+    EXPECT_FALSE(german.log.contains(QStringLiteral("SUCCESS")));
     EXPECT_EQ(runProgram(dir.path(), { QStringLiteral("--compare-engines") }).status, 1);
 }
