@@ -4,7 +4,8 @@
 // anchor, and reconciles a re-parse with the lines the user already has.
 //
 // Stateless: one shared instance; every call starts afresh and may run on any thread. Progress
-// lines go to standard output ("[ScriptParser] ..."); loop-limit lines go to the log.
+// lines go to standard output ("[ScriptParser] ..."); loop-limit lines and the lines a re-parse
+// leaves out go to the log.
 //
 //   ScriptParser.cpp             line grammar (parseScreenplay and its helpers)
 //   ScriptParserActionLines.cpp  action-line recognition and dialogue cleaning
