@@ -145,14 +145,7 @@ public:
         std::optional<EventClipInfo> eventClip;
         std::optional<EventClipGroup> group;
     };
-    // Where the waveform of the current clip is read from.
-    struct WaveformSource {
-        QString path;
-        double start = 0;    // seconds into the file
-        double lead = 0;     // seconds at the clip's start that the file does not cover
-        double duration = 0; // seconds the bins cover
-        bool operator==(const WaveformSource&) const = default;
-    };
+    using WaveformSource = WaveformState::Source;
 
     static constexpr double saveDebounceSeconds = 2.0;
     static constexpr double captionNumberTolerance = 0.5;
@@ -338,11 +331,15 @@ public:
     void onScrollChanged() { setScrollTick(m_scrollTick + 1); }
     // The file, start, lead and duration of the current clip's waveform; none without a source.
     std::optional<WaveformSource> waveformSource() const;
+    std::optional<WaveformSource> waveformSource(int index) const;
+    // The source a next-clip prefetch may read: none in event-direct mode.
+    std::optional<WaveformSource> prefetchWaveformSource(int index) const;
 
     // ---- Event media ---------------------------------------------------------------------------
     ResolvedEventClip resolvedEventClip(const QString& clipName) const;
-    // The media plan of the current clip (event-direct mode).
+    // The media plan of the current clip, or of the clip at an index (event-direct mode).
     std::optional<EventDirectMediaBuilder::Plan> currentMediaPlan() const;
+    std::optional<EventDirectMediaBuilder::Plan> mediaPlan(int index) const;
     // time − minus, raised to 0 when negative; 0 when minus is absent.
     static MediaTime sourceOffset(const MediaTime& time, const std::optional<MediaTime>& minus);
 

@@ -1,11 +1,9 @@
 // The timeline's scale, document width, scrolling and zoom; the waveform of the current clip;
 // the event media of a clip; and the playback hooks the loaders call.
 #include "editor/EditorState.h"
-#include "editor/OnsetDetector.h"
 #include "editor/TimelineScrollView.h"
 
 #include "core/Log.h"
-#include "media/AudioReader.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -18,67 +16,6 @@ namespace {
 
 constexpr double documentWidthSlack = 0.5;
 constexpr double scrollSlack = 0.001;
-constexpr double onsetMinGapSeconds = 0.3;
-constexpr int renderedWaveformWidth = 4000;
-
-struct WaveformResult {
-    QList<float> peaks;
-    QList<float> rms;
-    std::optional<QImage> image;
-    QList<double> onsets;
-};
-
-// Reads the clip's stretch of the file; nothing when there is nothing to show.
-std::optional<WaveformResult> readWaveform(const EditorState::WaveformSource& source)
-{
-    AudioReader reader;
-    if (!reader.open(source.path)) {
-        klogLine(QStringLiteral("[Editor] Waveform error: %1").arg(reader.errorString()), LogLevel::Warning);
-        return std::nullopt;
-    }
-    const double rate = reader.sourceSampleRate();
-    if (!(rate > 0))
-        return std::nullopt;
-    const int64_t startFrame = std::max<int64_t>(0, static_cast<int64_t>(source.start * rate));
-    const int64_t requested = static_cast<int64_t>(static_cast<uint32_t>(std::max(0.0, source.duration * rate)));
-    const int64_t leadFrames = static_cast<int64_t>(std::max(0.0, source.lead) * rate);
-    const int64_t wanted = std::max<int64_t>(0, requested - leadFrames);
-    if (wanted == 0)
-        return std::nullopt;
-    const int64_t fileFrames = static_cast<int64_t>(reader.durationSeconds() * rate);
-    if (fileFrames > 0 && startFrame >= fileFrames)
-        return std::nullopt;
-    reader.setRange(MediaTimeOps::make(startFrame, static_cast<int64_t>(rate)),
-                    MediaTimeOps::make(wanted, static_cast<int64_t>(rate)));
-    const int channels = reader.outputChannelCount();
-    if (channels <= 0)
-        return std::nullopt;
-    std::vector<float> samples(static_cast<size_t>(wanted) * static_cast<size_t>(channels));
-    int64_t got = 0;
-    while (got < wanted) {
-        const int64_t n = reader.read(samples.data() + got * channels, wanted - got);
-        if (n < 0) {
-            klogLine(QStringLiteral("[Editor] Waveform error: %1").arg(reader.errorString()), LogLevel::Warning);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got == 0)
-        return std::nullopt;
-    WaveformState::Envelope env = WaveformState::envelope(samples.data(), channels, got, requested, leadFrames);
-    if (env.peaks.isEmpty())
-        return std::nullopt;
-    WaveformResult result;
-    result.onsets = OnsetDetector::detect(env.rms, static_cast<double>(env.rms.size()) / source.duration,
-                                          onsetMinGapSeconds);
-    result.image = WaveformState::renderWaveformImage(env.peaks, env.rms, renderedWaveformWidth,
-                                                      EditorState::waveformHeight);
-    result.peaks = std::move(env.peaks);
-    result.rms = std::move(env.rms);
-    return result;
-}
 
 }
 
@@ -140,18 +77,32 @@ void EditorState::zoom(double scaleDelta, std::optional<double> pivotSeconds)
 
 std::optional<EditorState::WaveformSource> EditorState::waveformSource() const
 {
-    const AppState* state = appState();
     const auto at = currentClipPosition();
-    if (!state || !at)
+    return at ? waveformSource(static_cast<int>(*at)) : std::nullopt;
+}
+
+std::optional<EditorState::WaveformSource> EditorState::prefetchWaveformSource(int index) const
+{
+    // Slots of an imported event are matching positions, not positions in an audio file, and
+    // the event's media plan depends on the camera shown when the clip loads.
+    if (isEventDirectMode)
         return std::nullopt;
-    const SyncClipData& clip = m_clips[*at];
+    return waveformSource(index);
+}
+
+std::optional<EditorState::WaveformSource> EditorState::waveformSource(int index) const
+{
+    const AppState* state = appState();
+    if (!state || index < 0 || index >= m_clips.size())
+        return std::nullopt;
+    const SyncClipData& clip = m_clips[index];
     const double rate = fps();
     if (!(rate > 0))
         return std::nullopt;
     const double duration = static_cast<double>(clip.clipDuration) / rate;
 
-    if (isEventDirectMode && *at < eventClips.size()) {
-        if (const std::optional<EventDirectMediaBuilder::Plan> plan = currentMediaPlan(); plan && plan->audio) {
+    if (isEventDirectMode && index < eventClips.size()) {
+        if (const std::optional<EventDirectMediaBuilder::Plan> plan = mediaPlan(index); plan && plan->audio) {
             return WaveformSource {plan->audio->url.toLocalFile(), plan->audio->start.seconds(),
                                    plan->audio->lead.seconds(), duration};
         }
@@ -178,23 +129,27 @@ void EditorState::computeWaveform()
 {
     const std::optional<WaveformSource> source = waveformSource();
     if (!source) {
+        // Without audio there is no waveform, and the previous clip's onsets are no snap targets.
         m_waveformState->setPeaks({});
         m_waveformState->setRms({});
+        m_waveformState->setOnsetMarkers({});
         return;
     }
     const int generation = m_waveformState->clipLoadGeneration;
     QPointer<EditorState> self(this);
     const WaveformSource job = *source;
-    QFuture<std::optional<WaveformResult>> future = QtConcurrent::run([job] { return readWaveform(job); });
-    future.then(this, [self, generation, job](std::optional<WaveformResult> result) {
-        if (!self || !result || self->m_waveformState->clipLoadGeneration != generation)
+    QFuture<std::optional<WaveformState::Data>> future = QtConcurrent::run([job] { return WaveformState::read(job); });
+    future.then(this, [self, generation, job](std::optional<WaveformState::Data> result) {
+        if (!self || self->m_waveformState->clipLoadGeneration != generation)
             return;
+        // A failed or empty read shows no waveform rather than the previous clip's.
         WaveformState* wave = self->m_waveformState;
-        wave->setPeaks(result->peaks);
-        wave->setRms(result->rms);
-        wave->setCachedImage(result->image);
+        const WaveformState::Data data = result.value_or(WaveformState::Data());
+        wave->setPeaks(data.peaks);
+        wave->setRms(data.rms);
+        wave->setCachedImage(data.image);
         wave->setClipDuration(job.duration);
-        wave->setOnsetMarkers(result->onsets);
+        wave->setOnsetMarkers(data.onsets);
     });
 }
 
@@ -220,9 +175,14 @@ EditorState::ResolvedEventClip EditorState::resolvedEventClip(const QString& cli
 std::optional<EventDirectMediaBuilder::Plan> EditorState::currentMediaPlan() const
 {
     const auto at = currentClipPosition();
-    if (!at)
+    return at ? mediaPlan(static_cast<int>(*at)) : std::nullopt;
+}
+
+std::optional<EventDirectMediaBuilder::Plan> EditorState::mediaPlan(int index) const
+{
+    if (index < 0 || index >= m_clips.size())
         return std::nullopt;
-    const SyncClipData& clip = m_clips[*at];
+    const SyncClipData& clip = m_clips[index];
     const ResolvedEventClip resolved = resolvedEventClip(clip.clipName);
     return EventDirectMediaBuilder::resolve(clip.clipName, clip.clipStartTime, clip.clipDurationTime,
                                             resolved.eventClip, resolved.group, m_activeCameraIndex);

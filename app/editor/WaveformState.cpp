@@ -1,5 +1,9 @@
 #include "editor/WaveformState.h"
 
+#include "core/Log.h"
+#include "editor/OnsetDetector.h"
+#include "media/AudioReader.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPointer>
@@ -124,4 +128,69 @@ void WaveformState::renderImage(int width, int height)
         self->m_renderedToken = token;
         self->setCachedImage(image);
     });
+}
+
+namespace {
+
+constexpr double onsetMinGapSeconds = 0.3;
+constexpr int renderedWidth = 4000;
+constexpr int renderedHeight = 130;
+
+void logReadError(const QString& message)
+{
+    klogLine(QStringLiteral("[Editor] Waveform error: %1").arg(message), LogLevel::Warning);
+}
+
+}
+
+std::optional<WaveformState::Data> WaveformState::read(const Source& source)
+{
+    AudioReader reader;
+    if (!reader.open(source.path)) {
+        logReadError(reader.errorString());
+        return std::nullopt;
+    }
+    const int rate = reader.sourceSampleRate();
+    if (rate <= 0 || !(source.duration > 0))
+        return std::nullopt;
+    const int64_t startFrame = std::max<int64_t>(0, static_cast<int64_t>(source.start * rate));
+    const int64_t requested = static_cast<int64_t>(static_cast<uint32_t>(source.duration * rate));
+    const int64_t leadFrames = static_cast<int64_t>(std::max(0.0, source.lead) * rate);
+    const int64_t wanted = std::max<int64_t>(0, requested - leadFrames);
+    if (wanted == 0)
+        return std::nullopt;
+    const int64_t fileFrames = static_cast<int64_t>(std::llround(reader.durationSeconds() * rate));
+    if (fileFrames > 0 && startFrame >= fileFrames)
+        return std::nullopt;
+    if (!reader.setRange(MediaTimeOps::make(startFrame, rate), MediaTimeOps::make(wanted, rate))) {
+        logReadError(reader.errorString());
+        return std::nullopt;
+    }
+    const int channels = reader.outputChannelCount();
+    if (channels <= 0)
+        return std::nullopt;
+    std::vector<float> samples(static_cast<size_t>(wanted) * static_cast<size_t>(channels));
+    int64_t got = 0;
+    while (got < wanted) {
+        const int64_t n = reader.read(samples.data() + got * channels, wanted - got);
+        if (n < 0) {
+            logReadError(reader.errorString());
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got == 0)
+        return std::nullopt;
+    Envelope envelopeBins = envelope(samples.data(), channels, got, requested, leadFrames);
+    if (envelopeBins.peaks.isEmpty())
+        return std::nullopt;
+    Data data;
+    data.onsets = OnsetDetector::detect(envelopeBins.rms, static_cast<double>(envelopeBins.rms.size()) / source.duration,
+                                        onsetMinGapSeconds);
+    data.image = renderWaveformImage(envelopeBins.peaks, envelopeBins.rms, renderedWidth, renderedHeight);
+    data.peaks = std::move(envelopeBins.peaks);
+    data.rms = std::move(envelopeBins.rms);
+    return data;
 }

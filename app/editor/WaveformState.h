@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <optional>
 
 class WaveformState : public QObject {
@@ -28,9 +29,32 @@ public:
     void setOnsetMarkers(const QList<double>& value);
     bool isRendering() const { return m_renderToken != m_renderedToken; }
 
-    // Plain counters.
+    // Plain counters and the next-clip prefetch slots.
     int clipLoadGeneration = 0;
     int prefetchedClipIndex = -1;
+    std::optional<QList<float>> prefetchedWaveformPeaks;
+    std::optional<QList<float>> prefetchedWaveformRMS;
+    std::optional<QList<double>> prefetchedOnsets;
+
+    // Where a clip's waveform is read from.
+    struct Source {
+        QString path;
+        double start = 0;    // seconds into the file
+        double lead = 0;     // seconds at the clip's start that the file does not cover
+        double duration = 0; // seconds the bins cover
+        bool operator==(const Source&) const = default;
+    };
+    // What one read gives: the bins, the onsets and the picture at 4000 x 130 pixels.
+    struct Data {
+        QList<float> peaks;
+        QList<float> rms;
+        QList<double> onsets;
+        std::optional<QImage> image;
+    };
+    // Reads the source's stretch of the file (blocking; run it off the main thread). Nothing
+    // when the file cannot be opened or read (logged "[Editor] Waveform error: ..."), or when
+    // the stretch holds no audio (start past the end, duration not longer than the lead).
+    static std::optional<Data> read(const Source& source);
 
     struct Envelope {
         QList<float> peaks;
