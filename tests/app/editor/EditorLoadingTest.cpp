@@ -3,6 +3,7 @@
 // across camera angles, angle and variant switching, and re-reading and resetting.
 #include "editor/EditorState.h"
 #include "EditorTestSupport.h"
+#include "../matching/MatcherTestSupport.h"
 
 #include "import/EventImporter.h"
 
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace EditorTestSupport;
+using matchertest::caption;
 
 const QString camA24 = QStringLiteral("40.2-13-1 Cam A 24FPS");
 const QString camB24 = QStringLiteral("40.2-13-1 Cam B 24FPS");
@@ -35,24 +37,9 @@ QString sequenceXML(const QString& frameDuration = QStringLiteral("1/24s"))
                                                      QStringLiteral("frameDuration=\"%1\"").arg(frameDuration));
 }
 
-Caption caption(const QString& text, qint64 start, qint64 end, std::optional<QString> clip = std::nullopt)
-{
-    Caption c;
-    c.text = text;
-    c.startTime = start;
-    c.endTime = end;
-    c.clipName = std::move(clip);
-    return c;
-}
-
 DialogueKeyword line(const QString& character, qint64 number)
 {
-    DialogueKeyword k;
-    k.character = character;
-    k.dialogue = QStringLiteral("words");
-    k.sceneNumber = QStringLiteral("40.2");
-    k.number = number;
-    return k;
+    return matchertest::line(number, QStringLiteral("words"), character, QStringLiteral("40.2"));
 }
 
 MatchResult matched(const DialogueKeyword& keyword, const Caption& c, double similarity)

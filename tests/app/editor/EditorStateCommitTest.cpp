@@ -10,15 +10,6 @@ namespace {
 
 using namespace EditorTestSupport;
 
-SyncClipData clipData(const QString& name, int64_t offset = 0, int64_t frames = 240)
-{
-    SyncClipData c;
-    c.clipName = name;
-    c.clipOffset = offset;
-    c.clipDuration = frames;
-    return c;
-}
-
 EventClipInfo member(const QString& name)
 {
     EventClipInfo::Init init;

@@ -16,6 +16,16 @@
 
 namespace EditorTestSupport {
 
+// A clip of the editor's list: name, place on the matching timeline and length in frames.
+inline SyncClipData clipData(const QString& name, int64_t offset = 0, int64_t frames = 240)
+{
+    SyncClipData c;
+    c.clipName = name;
+    c.clipOffset = offset;
+    c.clipDuration = frames;
+    return c;
+}
+
 // One-shot timers that fire only when the test advances the clock.
 class ManualTimerSource : public OneShotTimerSource {
 public:

@@ -14,15 +14,6 @@ namespace {
 
 using namespace EditorTestSupport;
 
-SyncClipData clipData(const QString& name, int64_t offset, int64_t frames)
-{
-    SyncClipData c;
-    c.clipName = name;
-    c.clipOffset = offset;
-    c.clipDuration = frames;
-    return c;
-}
-
 TEST(EditorViewport, FitScaleAndDocumentWidth)
 {
     EditorState editor;
@@ -162,6 +153,16 @@ struct WaveFixture {
                   QString());
         return out;
     }
+    // The assembled sequence's sound file, with the clips of the sequence.
+    QString sequence(const QList<SyncClipData>& clips, int current)
+    {
+        const QString file = silenceThenTone();
+        state.setAudioFileURL(QUrl::fromLocalFile(file));
+        editor.setAppState(&state);
+        editor.setClips(clips);
+        editor.setCurrentClipIndex(current);
+        return file;
+    }
     bool waitForPeaks()
     {
         return waitUntil([&] { return !editor.waveformState()->peaks().isEmpty(); });
@@ -171,12 +172,8 @@ struct WaveFixture {
 TEST(EditorWaveform, SilenceBeforeToneLeavesTheFirstFifthEmpty)
 {
     WaveFixture f;
-    const QString file = f.silenceThenTone();
-    // The assembled sequence: the second clip's audio starts 2 s into the sequence's sound file.
-    f.state.setAudioFileURL(QUrl::fromLocalFile(file));
-    f.editor.setAppState(&f.state);
-    f.editor.setClips({clipData(QStringLiteral("A"), 1000, 48), clipData(QStringLiteral("B"), 1000, 240)});
-    f.editor.setCurrentClipIndex(1);
+    // The sequence's sound starts with the first clip; B lies at the same place and lasts 10 s.
+    const QString file = f.sequence({clipData(QStringLiteral("A"), 1000, 48), clipData(QStringLiteral("B"), 1000, 240)}, 1);
     EXPECT_EQ(f.editor.waveformSource(), (EditorState::WaveformSource {file, 0.0, 0.0, 10.0}));
     f.editor.computeWaveform();
     ASSERT_TRUE(f.waitForPeaks());
@@ -222,11 +219,7 @@ TEST(EditorWaveform, LeadOfAnAudioPlanShowsAsEmptyBins)
 TEST(EditorWaveform, LateAndFailedReadsShowNoWrongWaveform)
 {
     WaveFixture f;
-    const QString file = f.silenceThenTone();
-    f.state.setAudioFileURL(QUrl::fromLocalFile(file));
-    f.editor.setAppState(&f.state);
-    f.editor.setClips({clipData(QStringLiteral("A"), 0, 240), clipData(QStringLiteral("B"), 48, 48)});
-    f.editor.setCurrentClipIndex(0);
+    f.sequence({clipData(QStringLiteral("A"), 0, 240), clipData(QStringLiteral("B"), 48, 48)}, 0);
     f.editor.computeWaveform();
     // Clip B loads before A's read lands: only B's bins are kept.
     f.editor.waveformState()->clipLoadGeneration += 1;
