@@ -20,6 +20,7 @@ const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
         { { QStringLiteral("--compare-engines") }, [](const QStringList& args) { return runCompareEngines(args); } },
         { { QStringLiteral("--transcribe") }, [](const QStringList& args) { return runTranscribe(args); } },
         { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
+        { { QStringLiteral("--send-test-feedback") }, [](const QStringList& args) { return runSendTestFeedback(args); } },
         { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },
     };

@@ -100,6 +100,10 @@ public:
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);
 
+    // "--send-test-feedback [--text <message>] [--with-screenshot]": one feedback record through the
+    // feedback service (CLISendTestFeedback.cpp).
+    static int runSendTestFeedback(const QStringList& args);
+
     // "--foundation-smoke": one fixed question to the on-device language model.
     static int runFoundationSmoke();
 };
