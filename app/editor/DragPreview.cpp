@@ -26,15 +26,11 @@ DragPreviewResult previewMoveKeyword(const DragSession& session, double totalDel
     const DragEngineSnapshot& snap = session.snapshot;
     const QList<EditorKeyword>& lane = snap.keywords;
     const QUuid& id = session.kind.id;
-    const auto anchorAt = std::find_if(lane.begin(), lane.end(), [&](const EditorKeyword& b) { return b.id == id; });
-    if (anchorAt == lane.end())
+    const qsizetype anchorIndex = indexOfId(lane, id);
+    if (anchorIndex < 0)
         return result;
-
-    QList<QUuid> laneIds;
-    laneIds.reserve(lane.size());
-    for (const EditorKeyword& b : lane)
-        laneIds.append(b.id);
-    const QSet<QUuid> moving = movingIds(id, session.selectionGroupIds, laneIds);
+    const EditorKeyword& anchor = lane[anchorIndex];
+    const QSet<QUuid> moving = movingIdsInLane(id, session.selectionGroupIds, lane);
 
     std::vector<qsizetype> movers;
     std::vector<qsizetype> others;
@@ -51,7 +47,7 @@ DragPreviewResult previewMoveKeyword(const DragSession& session, double totalDel
     }
     lo = -lo;
 
-    const SnapOutcome snapped = snapMoveDelta(anchorAt->startSeconds, anchorAt->endSeconds, totalDeltaSec,
+    const SnapOutcome snapped = snapMoveDelta(anchor.startSeconds, anchor.endSeconds, totalDeltaSec,
                                               session, snappingEnabled);
     // Each neighbour's braking limits depend on it alone: where a mover may end coming from the
     // left, and where one may start coming from the right, on the frame grid.
@@ -148,16 +144,11 @@ DragPreviewResult previewMoveZusatztitel(const DragSession& session, double tota
     const DragEngineSnapshot& snap = session.snapshot;
     const QList<ZusatztitelBlockData>& lane = snap.zusatztitel;
     const QUuid& id = session.kind.id;
-    const auto anchorAt = std::find_if(lane.begin(), lane.end(),
-                                       [&](const ZusatztitelBlockData& t) { return t.id == id; });
-    if (anchorAt == lane.end())
+    const qsizetype anchorIndex = indexOfId(lane, id);
+    if (anchorIndex < 0)
         return result;
-
-    QList<QUuid> laneIds;
-    laneIds.reserve(lane.size());
-    for (const ZusatztitelBlockData& t : lane)
-        laneIds.append(t.id);
-    const QSet<QUuid> moving = movingIds(id, session.selectionGroupIds, laneIds);
+    const ZusatztitelBlockData& anchor = lane[anchorIndex];
+    const QSet<QUuid> moving = movingIdsInLane(id, session.selectionGroupIds, lane);
 
     double lo = std::numeric_limits<double>::infinity();
     double hi = std::numeric_limits<double>::infinity();
@@ -167,7 +158,7 @@ DragPreviewResult previewMoveZusatztitel(const DragSession& session, double tota
             hi = std::min(hi, snap.clipDuration - t.endSeconds);
         }
     }
-    const SnapOutcome snapped = snapMoveDelta(anchorAt->startSeconds, anchorAt->endSeconds, totalDeltaSec,
+    const SnapOutcome snapped = snapMoveDelta(anchor.startSeconds, anchor.endSeconds, totalDeltaSec,
                                               session, snappingEnabled);
     const double applied = clampedMoveDelta(snapped.value, -lo, hi, snap.fps);
 

@@ -29,16 +29,6 @@ double earliestEnd(double start, double end)
     return std::min(start + minKeywordDuration, end);
 }
 
-template <typename Block>
-qsizetype indexOfId(const QList<Block>& lane, const QUuid& id)
-{
-    for (qsizetype i = 0; i < lane.size(); ++i) {
-        if (lane[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
 // Sets the snap line (and the snapped block) when the final edge is exactly the snapped value.
 void keepTarget(DragPreviewResult& result, const SnapOutcome& snapped, double finalEdge,
                 std::optional<QUuid> snappedId = std::nullopt)

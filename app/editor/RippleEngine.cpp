@@ -34,18 +34,19 @@ std::optional<RippleShiftResult<Block>> rippleLane(const QList<Block>& lane, con
                                                    double& requested, std::optional<double>& target)
 {
     const QUuid& id = session.kind.id;
-    const auto anchorAt = std::find_if(lane.begin(), lane.end(), [&](const Block& b) { return b.id == id; });
-    if (anchorAt == lane.end())
+    const qsizetype anchorIndex = indexOfId(lane, id);
+    if (anchorIndex < 0)
         return std::nullopt;
+    const Block& anchor = lane[anchorIndex];
     const RippleAnchor mode = anchorMode(session.kind.kind);
     if (mode == RippleAnchor::move) {
-        const SnapOutcome snap = snapMoveDelta(anchorAt->startSeconds, anchorAt->endSeconds, totalDeltaSec,
+        const SnapOutcome snap = snapMoveDelta(anchor.startSeconds, anchor.endSeconds, totalDeltaSec,
                                                session, snappingEnabled);
         requested = snap.value;
         target = snap.target;
     } else {
         // A start-edge ripple snaps the cut point in the material, an end-edge ripple the end.
-        const double edge = mode == RippleAnchor::trimStart ? anchorAt->startSeconds : anchorAt->endSeconds;
+        const double edge = mode == RippleAnchor::trimStart ? anchor.startSeconds : anchor.endSeconds;
         const SnapOutcome snap = snapValue(edge + totalDeltaSec, session, snappingEnabled);
         requested = snap.target ? *snap.target - edge : totalDeltaSec;
         target = snap.target;
@@ -62,30 +63,30 @@ DragPreviewResult previewRipple(const DragSession& session, double totalDeltaSec
     DragPreviewResult result;
     double requested = 0;
     std::optional<double> target;
-    double applied = 0;
+    std::optional<double> applied;
     const bool titles = isTitleRipple(session.kind.kind);
-    if (titles) {
-        const auto shifted = rippleLane(session.snapshot.zusatztitel, session, totalDeltaSec, snappingEnabled,
-                                        requested, target);
+    const auto rippleInto = [&](const auto& lane, auto& out) {
+        const auto shifted = rippleLane(lane, session, totalDeltaSec, snappingEnabled, requested, target);
         if (!shifted)
-            return result;
-        result.zusatztitel = shifted->blocks;
+            return;
+        out = shifted->blocks;
         applied = shifted->appliedDelta;
-    } else {
-        const auto shifted = rippleLane(session.snapshot.keywords, session, totalDeltaSec, snappingEnabled,
-                                        requested, target);
-        if (!shifted)
-            return result;
-        result.keywords = shifted->blocks;
-        applied = shifted->appliedDelta;
-        result.draggedKeywordIds = shifted->carriedIds;
-        if (anchorMode(session.kind.kind) != RippleAnchor::move)
-            result.draggedKeywordIds.insert(session.kind.id);
-    }
+        if (!titles) {
+            result.draggedKeywordIds = shifted->carriedIds;
+            if (anchorMode(session.kind.kind) != RippleAnchor::move)
+                result.draggedKeywordIds.insert(session.kind.id);
+        }
+    };
+    if (titles)
+        rippleInto(session.snapshot.zusatztitel, result.zusatztitel);
+    else
+        rippleInto(session.snapshot.keywords, result.keywords);
+    if (!applied)
+        return result;
 
     const double fps = session.snapshot.fps;
     const double requestedOnGrid = FrameMath::isValidRate(fps) ? frameRoundSigned(requested, fps) : requested;
-    if (std::fabs(applied - requestedOnGrid) < 1e-9 && target) {
+    if (std::fabs(*applied - requestedOnGrid) < 1e-9 && target) {
         result.snapLineSeconds = target;
         if (!titles)
             result.snappedKeywordId = session.kind.id;

@@ -44,11 +44,10 @@ std::optional<RippleShiftResult<Block>> rippleShift(const QList<Block>& blocks, 
                                                     double clipDuration, double fps)
 {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    const auto anchorAt = std::find_if(blocks.begin(), blocks.end(),
-                                       [&](const Block& b) { return b.id == anchorId; });
-    if (anchorAt == blocks.end())
+    const qsizetype anchorIndex = indexOfId(blocks, anchorId);
+    if (anchorIndex < 0)
         return std::nullopt;
-    const Block anchor = *anchorAt;
+    const Block anchor = blocks[anchorIndex];
     const double delta = mode == RippleAnchor::trimStart ? -requestedDelta : requestedDelta;
 
     std::vector<char> carried(size_t(blocks.size()), 0);
@@ -118,7 +117,7 @@ std::optional<RippleShiftResult<Block>> rippleShift(const QList<Block>& blocks, 
             b.startSeconds += applied;
             b.endSeconds += applied;
             result.carriedIds.insert(b.id);
-        } else if (mode != RippleAnchor::move && b.id == anchorId && &*anchorAt == &blocks[i]) {
+        } else if (mode != RippleAnchor::move && i == anchorIndex) {
             b.endSeconds = anchor.endSeconds + applied;
         }
     }

@@ -78,6 +78,28 @@ std::optional<QList<EditorKeyword>> repairCoLocatedBlocks(const QList<EditorKeyw
 // the group holds the anchor; otherwise the anchor alone.
 QSet<QUuid> movingIds(const QUuid& anchorId, const QSet<QUuid>& group, const QList<QUuid>& lane);
 
+// Index of the first block with this id in a lane, or -1.
+template <typename Block>
+qsizetype indexOfId(const QList<Block>& lane, const QUuid& id)
+{
+    for (qsizetype i = 0; i < lane.size(); ++i) {
+        if (lane[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// movingIds over the ids of a lane of any block type.
+template <typename Block>
+QSet<QUuid> movingIdsInLane(const QUuid& anchorId, const QSet<QUuid>& group, const QList<Block>& lane)
+{
+    QList<QUuid> ids;
+    ids.reserve(lane.size());
+    for (const Block& b : lane)
+        ids.append(b.id);
+    return movingIds(anchorId, group, ids);
+}
+
 // The keyword lane cut by a Discard range: blocks inside it (edges included) go, overlapping
 // blocks keep their part before the range (or, starting inside it, their part after it).
 QList<EditorKeyword> keywordsTrimmedForCrew(const QList<EditorKeyword>& lane, double crewStart, double crewEnd);

@@ -100,6 +100,11 @@ QString text(std::optional<double> value)
     return ValueFormatter::format(value);
 }
 
+QString got(const Spans& spans)
+{
+    return text(spans) + QLatin1Char(')');
+}
+
 std::optional<EditorKeyword> find(const std::optional<QList<EditorKeyword>>& lane, const QUuid& id)
 {
     if (!lane)

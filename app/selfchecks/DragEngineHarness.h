@@ -33,6 +33,8 @@ QString text(const Spans& spans);
 QString text(const QList<double>& values);
 QString text(double value);
 QString text(std::optional<double> value);
+// The close of a "(got " label: the list form and ")".
+QString got(const Spans& spans);
 
 // The first block with an id in a lane, if any.
 std::optional<EditorKeyword> find(const std::optional<QList<EditorKeyword>>& lane, const QUuid& id);

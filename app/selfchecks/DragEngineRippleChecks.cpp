@@ -34,11 +34,6 @@ Spans rippleSpans(const DragEngineKind& kind, const QList<EditorKeyword>& lane, 
     return spans(commitKind(kind, lane, delta, group, clip, fps).keywords);
 }
 
-QString got(const Spans& s)
-{
-    return text(s) + QLatin1Char(')');
-}
-
 bool startsWith(const Spans& s, const Spans& front)
 {
     return s.size() >= front.size() && s.mid(0, front.size()) == front;

@@ -59,11 +59,6 @@ QList<double> durations(const std::optional<QList<EditorKeyword>>& lane, const Q
     return out;
 }
 
-QString got(const Spans& s)
-{
-    return text(s) + QLatin1Char(')');
-}
-
 }
 
 void runSelectionMoveTests(SelfCheckRecorder& r)

@@ -1,6 +1,7 @@
 #pragma once
 // Lanes and sessions for the drag-engine tests, written as start–end pairs.
 #include "editor/DragEngineRecords.h"
+#include "selfchecks/DragEngineHarness.h"
 
 #include <QList>
 #include <algorithm>
@@ -15,36 +16,24 @@ inline QList<EditorKeyword> lane(const Spans& spans)
 {
     QList<EditorKeyword> out;
     for (const auto& [start, end] : spans)
-        out.append(EditorKeyword(QUuid::createUuid(), start, end, ConfidenceLevel::high));
+        out.append(DragEngineHarness::kw(start, end));
     return out;
 }
 
 inline QList<ZusatztitelBlockData> titles(const Spans& spans)
 {
     QList<ZusatztitelBlockData> out;
-    for (const auto& [start, end] : spans) {
-        ZusatztitelBlockData t;
-        t.label = QStringLiteral("T");
-        t.startSeconds = start;
-        t.endSeconds = end;
-        out.append(t);
-    }
+    for (const auto& [start, end] : spans)
+        out.append(DragEngineHarness::title(QStringLiteral("T"), start, end));
     return out;
 }
 
+// No snap targets, radius 0.25 s, no selection.
 inline DragSession session(const DragEngineKind& kind, const QList<EditorKeyword>& keywords, double clip = 120,
                            double fps = 24, const QList<TimeRange>& crew = {},
                            const QList<ZusatztitelBlockData>& zt = {})
 {
-    DragSession s;
-    s.kind = kind;
-    s.snapshot.keywords = keywords;
-    s.snapshot.crewTalk = crew;
-    s.snapshot.zusatztitel = zt;
-    s.snapshot.clipDuration = clip;
-    s.snapshot.fps = fps;
-    s.snapRadiusSec = 0.25;
-    return s;
+    return DragEngineHarness::makeSession(kind, keywords, crew, zt, clip, fps);
 }
 
 // Sorted by start, unrounded.
