@@ -2,6 +2,8 @@
 
 #include "core/AppPaths.h"
 #include "selfchecks/MulticamSyncTests.h"
+#include "selfchecks/ScriptParserCharacterNameTests.h"
+#include "selfchecks/ShortcutRegistryTests.h"
 #include "selfchecks/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
 
@@ -17,6 +19,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
+        {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ShortcutRegistryTests::runAll(); }},
     };
     return table;
 }
