@@ -110,12 +110,30 @@ bool CLIAdapter::writeOutput(const QString& text, const std::optional<QString>& 
         return true;
     }
     QString error;
-    if (!JsonEncoding::writeFileAtomically(*path, text.toUtf8(), &error)) {
+    if (!writeOutputFile(*path, text.toUtf8(), &error)) {
         klogLine(QStringLiteral("[CLI] ERROR: Failed to write output to %1: %2").arg(*path, error), LogLevel::Error);
         return false;
     }
     klogLine(QStringLiteral("[CLI] Output written to: %1").arg(*path));
     return true;
+}
+
+std::optional<QString> CLIAdapter::missingOutputFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.dir().exists())
+        return std::nullopt;
+    return QStringLiteral("The folder %1 does not exist").arg(info.path());
+}
+
+bool CLIAdapter::writeOutputFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (const std::optional<QString> missing = missingOutputFolder(path)) {
+        if (error)
+            *error = *missing;
+        return false;
+    }
+    return JsonEncoding::writeFileAtomically(path, bytes, error);
 }
 
 QString CLIAdapter::helpText()
