@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -36,17 +37,66 @@ QString frameKey(double start, double end, double frameRate)
         + QString::number(frameNumber(end, frameRate).value_or(0));
 }
 
-template <typename T, typename Start>
-void sortStable(QList<T>& list, Start start)
-{
-    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return start(a) < start(b); });
-}
-
 struct Window {
     double start;
     double end;
     bool outside(double a, double b) const { return b <= start || a >= end; }
 };
+
+// The span of the three kinds of timed blocks a payload carries, read and replaced alike.
+double startOf(const EditorKeyword& b) { return b.startSeconds; }
+double endOf(const EditorKeyword& b) { return b.endSeconds; }
+double startOf(const ZusatztitelBlockData& t) { return t.startSeconds; }
+double endOf(const ZusatztitelBlockData& t) { return t.endSeconds; }
+double startOf(const TimeRange& r) { return r.start; }
+double endOf(const TimeRange& r) { return r.end; }
+
+template <typename T>
+T withSpan(T block, double start, double end)
+{
+    if constexpr (std::is_same_v<T, TimeRange>) {
+        return TimeRange {start, end};
+    } else {
+        block.startSeconds = start;
+        block.endSeconds = end;
+        return block;
+    }
+}
+
+template <typename T>
+void sortByStart(QList<T>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) { return startOf(a) < startOf(b); });
+}
+
+enum class Outcome { mapped, outside, unmappable };
+struct MappedSpan {
+    Outcome outcome;
+    double start = 0;
+    double end = 0;
+};
+
+// Re-times every block with span(); the retained blocks (wholly outside the window) follow;
+// the result is sorted stably by start. False when a block cannot be mapped.
+template <typename T, typename SpanFunction>
+bool retime(const QList<T>& blocks, const QList<T>* retaining, const Window& window, SpanFunction span, QList<T>& out)
+{
+    for (const T& block : blocks) {
+        const MappedSpan mapped = span(startOf(block), endOf(block));
+        if (mapped.outcome == Outcome::unmappable)
+            return false;
+        if (mapped.outcome == Outcome::mapped)
+            out.append(withSpan(block, mapped.start, mapped.end));
+    }
+    if (retaining) {
+        for (const T& block : *retaining) {
+            if (window.outside(startOf(block), endOf(block)))
+                out.append(block);
+        }
+    }
+    sortByStart(out);
+    return true;
+}
 
 }   // namespace
 
@@ -118,13 +168,7 @@ std::optional<ClipTimelineEdits> MulticamKeywordSync::mapPayload(const ClipTimel
         return std::nullopt;
     const Window window {*windowStart, *windowEnd};
 
-    enum class Outcome { mapped, outside, unmappable };
-    struct Span {
-        Outcome outcome;
-        double start = 0;
-        double end = 0;
-    };
-    const auto span = [&](double start, double end) -> Span {
+    const auto span = [&](double start, double end) -> MappedSpan {
         const std::optional<double> ms = mapSecondsUnclamped(start, source, target, bridges, frameRate);
         const std::optional<double> me = mapSecondsUnclamped(end, source, target, bridges, frameRate);
         if (!ms || !me)
@@ -144,52 +188,10 @@ std::optional<ClipTimelineEdits> MulticamKeywordSync::mapPayload(const ClipTimel
     };
 
     ClipTimelineEdits result;
-    for (const EditorKeyword& block : payload.keywords) {
-        const Span mapped = span(block.startSeconds, block.endSeconds);
-        if (mapped.outcome == Outcome::unmappable)
-            return std::nullopt;
-        if (mapped.outcome == Outcome::mapped) {
-            EditorKeyword copy = block;
-            copy.startSeconds = mapped.start;
-            copy.endSeconds = mapped.end;
-            result.keywords.append(copy);
-        }
-    }
-    for (const ZusatztitelBlockData& title : payload.zusatztitel) {
-        const Span mapped = span(title.startSeconds, title.endSeconds);
-        if (mapped.outcome == Outcome::unmappable)
-            return std::nullopt;
-        if (mapped.outcome == Outcome::mapped) {
-            ZusatztitelBlockData copy = title;
-            copy.startSeconds = mapped.start;
-            copy.endSeconds = mapped.end;
-            result.zusatztitel.append(copy);
-        }
-    }
-    for (const TimeRange& range : payload.crewTalk) {
-        const Span mapped = span(range.start, range.end);
-        if (mapped.outcome == Outcome::unmappable)
-            return std::nullopt;
-        if (mapped.outcome == Outcome::mapped)
-            result.crewTalk.append(TimeRange {mapped.start, mapped.end});
-    }
-    if (retaining) {
-        for (const EditorKeyword& block : retaining->keywords) {
-            if (window.outside(block.startSeconds, block.endSeconds))
-                result.keywords.append(block);
-        }
-        for (const ZusatztitelBlockData& title : retaining->zusatztitel) {
-            if (window.outside(title.startSeconds, title.endSeconds))
-                result.zusatztitel.append(title);
-        }
-        for (const TimeRange& range : retaining->crewTalk) {
-            if (window.outside(range.start, range.end))
-                result.crewTalk.append(range);
-        }
-    }
-    sortStable(result.keywords, [](const EditorKeyword& b) { return b.startSeconds; });
-    sortStable(result.zusatztitel, [](const ZusatztitelBlockData& t) { return t.startSeconds; });
-    sortStable(result.crewTalk, [](const TimeRange& r) { return r.start; });
+    if (!retime(payload.keywords, retaining ? &retaining->keywords : nullptr, window, span, result.keywords)
+        || !retime(payload.zusatztitel, retaining ? &retaining->zusatztitel : nullptr, window, span, result.zusatztitel)
+        || !retime(payload.crewTalk, retaining ? &retaining->crewTalk : nullptr, window, span, result.crewTalk))
+        return std::nullopt;
 
     for (auto [from, to] : {std::pair {&payload.triggerStart, &result.triggerStart},
                             std::pair {&payload.triggerEnd, &result.triggerEnd}}) {
@@ -290,9 +292,9 @@ ClipTimelineEdits MulticamKeywordSync::unionOf(const QList<ClipTimelineEdits>& p
             result.triggerEnd = result.triggerEnd ? std::max(*result.triggerEnd, *payload.triggerEnd)
                                                   : *payload.triggerEnd;
     }
-    sortStable(result.keywords, [](const EditorKeyword& b) { return b.startSeconds; });
-    sortStable(result.zusatztitel, [](const ZusatztitelBlockData& t) { return t.startSeconds; });
-    sortStable(crew, [](const TimeRange& r) { return r.start; });
+    sortByStart(result.keywords);
+    sortByStart(result.zusatztitel);
+    sortByStart(crew);
     for (const TimeRange& range : crew) {
         if (!result.crewTalk.isEmpty() && range.start <= result.crewTalk.last().end)
             result.crewTalk.last().end = std::max(result.crewTalk.last().end, range.end);
@@ -341,18 +343,15 @@ MulticamKeywordSync::Result MulticamKeywordSync::writeUnion(const EventClipInfo&
             return std::all_of(windows.begin(), windows.end(), [&](const Window& w) { return w.outside(a, b); });
         };
         ClipTimelineEdits own;
-        for (const EditorKeyword& block : current->keywords) {
-            if (uncovered(block.startSeconds, block.endSeconds))
-                own.keywords.append(block);
-        }
-        for (const ZusatztitelBlockData& title : current->zusatztitel) {
-            if (uncovered(title.startSeconds, title.endSeconds))
-                own.zusatztitel.append(title);
-        }
-        for (const TimeRange& range : current->crewTalk) {
-            if (uncovered(range.start, range.end))
-                own.crewTalk.append(range);
-        }
+        const auto keepUncovered = [&](const auto& blocks, auto& into) {
+            for (const auto& block : blocks) {
+                if (uncovered(startOf(block), endOf(block)))
+                    into.append(block);
+            }
+        };
+        keepUncovered(current->keywords, own.keywords);
+        keepUncovered(current->zusatztitel, own.zusatztitel);
+        keepUncovered(current->crewTalk, own.crewTalk);
         mapped.append(own);
     }
 

@@ -4,36 +4,22 @@
 #include "model/JsonCoding.h"
 
 #include "core/JsonEncoding.h"
+#include "ProgramRun.h"
 #include "platform/fcpxml/FCPXMLTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ProcessRun {
-    int status = -1;
-    QString output;   // standard output and standard error together
-};
+using ProcessRun = ProgramRun;
 
 ProcessRun runKeywords(const QString& home, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KESTRUNE_HOME"), home);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KESTRUNE_BINARY), arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
+    return runProgramIn(home, arguments);
 }
 
 QByteArray readAll(const QString& path)
