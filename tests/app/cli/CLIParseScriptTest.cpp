@@ -86,6 +86,21 @@ TEST(CLIParseScriptTest, ReadsPlainTextScripts)
     ASSERT_EQ(array.size(), 2);
     EXPECT_TRUE(DialogueKeyword::fromJson(array[1]).isAuthored());
     EXPECT_EQ(DialogueKeyword::fromJson(array[1]).number, 2);
+
+    // A screenplay pasted as text keeps its dialogue although its title page has colon lines.
+    const QString screenplay = dir.filePath(u("screenplay.txt"));
+    writeFile(screenplay, "Title: The Lighthouse\nCredit: Written by\nAuthor: Ada Brenner\nDraft date: 1 March 2026\n\n"
+                          "EXT. HARBOUR - DAY\n\nWaves break against the pier.\n\nMIRA\nIs the boat ready?\n\n"
+                          "JONAS\nAlmost. Give me a minute.\n\nMIRA\nWe have no minute.\n");
+    const ProcessRun screenplayRun = runParseScript(dir, { screenplay });
+    EXPECT_EQ(screenplayRun.status, 0) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("reading the text as a screenplay"))) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("[CLI] Characters: JONAS, MIRA"))) << qPrintable(screenplayRun.output);
+    const QJsonArray dialogue = readArray(dir.filePath(u("screenplay_keywords.json")));
+    ASSERT_EQ(dialogue.size(), 3);
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[0]).dialogue, u("Is the boat ready?"));
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[2]).character, u("MIRA"));
+    EXPECT_TRUE(DialogueKeyword::fromJson(dialogue[2]).scriptOrigin());
 }
 
 TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
@@ -116,4 +131,15 @@ TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
         EXPECT_TRUE(run.output.contains(u(c.message))) << c.message << "\n" << qPrintable(run.output);
         EXPECT_FALSE(QFileInfo::exists(output)) << c.message;
     }
+
+    // An output in a folder that does not exist fails; no folder is created.
+    const QString list = dir.filePath(u("liste.txt"));
+    writeFile(list, "Anna: Hallo\n");
+    const ProcessRun run = runParseScript(dir, { list, u("--output"), dir.filePath(u("no/such/out.json")) });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.contains(u("[CLI] ERROR: Script parsing failed: The folder ") + dir.filePath(u("no/such"))
+                                    + u(" does not exist")))
+        << qPrintable(run.output);
+    EXPECT_FALSE(run.output.contains(u("SUCCESS")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u("no"))));
 }
