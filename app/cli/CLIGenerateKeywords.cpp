@@ -106,6 +106,12 @@ int CLIAdapter::runGenerateKeywords(const QStringList& args)
         logError(QStringLiteral("The output %1 would overwrite an input file; choose another --output").arg(output));
         return 1;
     }
+    if (output != QStringLiteral("/dev/stdout")) {
+        if (const std::optional<QString> missing = missingOutputFolder(output)) {
+            logError(QStringLiteral("Failed to write output to %1: %2").arg(output, *missing));
+            return 1;
+        }
+    }
     const int handleStart = handleFrames(argValue(QStringLiteral("--handle-start"), args));
     const int handleEnd = handleFrames(argValue(QStringLiteral("--handle-end"), args));
 

@@ -89,7 +89,8 @@ public:
     // The entries of one clip: dialogue keywords (with handles), titles, Action Cut zones, reject
     // gaps, in that order. Negative handles count as zero. Titles are clamped to the clip and,
     // like dialogue keywords, skipped when they lie wholly inside a Discard. An unusable frame
-    // rate gives no entries (callers refuse it first).
+    // rate gives no entries (callers refuse it first); a time that is not finite or leaves the
+    // 64-bit frame range throws ExactTimeError (the exporters report it as InvalidInput).
     static QList<KWEntry> buildEntries(const ExactTime& clipStartTime, const ExactTime& clipDuration,
                                        const ClipTimelineEdits& edits, const KeywordStore& keywordStore,
                                        const ExactTime& handleStartTime, const ExactTime& handleEndTime,

@@ -1,5 +1,6 @@
 #include "export/MulticamKeywordSync.h"
 
+#include "editor/CameraAngleSync.h"
 #include "export/KeywordExporter.h"
 
 #include "core/Log.h"
@@ -100,27 +101,6 @@ bool retime(const QList<T>& blocks, const QList<T>* retaining, const Window& win
 
 }   // namespace
 
-const EventClipGroup* MulticamKeywordSync::group(const QString& clipName, const QList<EventClipGroup>& groups)
-{
-    for (const EventClipGroup& candidate : groups) {
-        for (const EventClipInfo& camera : candidate.cameras) {
-            if (camera.clipName == clipName)
-                return &candidate;
-        }
-        if (candidate.mcClip && candidate.mcClip->clipName == clipName)
-            return &candidate;
-    }
-    return nullptr;
-}
-
-QList<EventClipInfo> MulticamKeywordSync::members(const EventClipGroup& group)
-{
-    QList<EventClipInfo> result = group.cameras;
-    if (group.mcClip)
-        result.append(*group.mcClip);
-    return result;
-}
-
 std::optional<double> MulticamKeywordSync::mapSecondsUnclamped(double seconds, const EventClipInfo& source,
                                                                const EventClipInfo& target,
                                                                const QList<EventClipInfo>& bridges, double frameRate)
@@ -210,10 +190,10 @@ MulticamKeywordSync::Result MulticamKeywordSync::propagate(const QString& clipNa
                                                            const QList<EventClipGroup>& groups,
                                                            const QSet<QString>& dissolvedGroupIDs, double frameRate)
 {
-    const EventClipGroup* owner = group(clipName, groups);
+    const EventClipGroup* owner = CameraAngleSync::group(clipName, groups);
     if (!owner)
         return {};
-    const QList<EventClipInfo> all = members(*owner);
+    const QList<EventClipInfo> all = CameraAngleSync::members(*owner);
     if (all.size() < 2)
         return {};
     const auto source = std::find_if(all.begin(), all.end(), [&](const EventClipInfo& m) { return m.clipName == clipName; });
@@ -379,10 +359,10 @@ MulticamKeywordSync::Result MulticamKeywordSync::healDivergentTake(const QString
                                                                    const QSet<QString>& dissolvedGroupIDs,
                                                                    double frameRate)
 {
-    const EventClipGroup* owner = group(clipName, groups);
+    const EventClipGroup* owner = CameraAngleSync::group(clipName, groups);
     if (!owner || dissolvedGroupIDs.contains(owner->groupName))
         return {};
-    const QList<EventClipInfo> all = members(*owner);
+    const QList<EventClipInfo> all = CameraAngleSync::members(*owner);
     if (all.size() < 2)
         return {};
     QList<EventClipInfo> authored;

@@ -27,10 +27,8 @@ public:
         bool isEmpty() const { return written.isEmpty() && unmappable.isEmpty(); }
     };
 
-    // The first group with a camera of that name, else whose multicam clip has that name.
-    static const EventClipGroup* group(const QString& clipName, const QList<EventClipGroup>& groups);
-    // The cameras in order, then the multicam clip.
-    static QList<EventClipInfo> members(const EventClipGroup& group);
+    // The group that owns a clip and its members are the editor's lookups
+    // (CameraAngleSync::group, CameraAngleSync::members).
 
     // Synchronises the group of the clip whose edits were just stored.
     static Result propagate(const QString& clipName, TimelineEditsMap& timelineEdits,
@@ -62,9 +60,11 @@ public:
                                     const QList<EventClipGroup>& groups, const QSet<QString>& dissolvedGroupIDs,
                                     double frameRate);
 
-private:
+    // Maps the source's stored payload onto each target and stores the results.
     static Result write(const EventClipInfo& source, const QList<EventClipInfo>& targets,
                         const QList<EventClipInfo>& allMembers, TimelineEditsMap& timelineEdits, double frameRate);
+
+private:
     static Result writeUnion(const EventClipInfo& mcClip, const QList<EventClipInfo>& cameras,
                              const QList<EventClipInfo>& allMembers, TimelineEditsMap& timelineEdits,
                              double frameRate);

@@ -1,3 +1,4 @@
+#include "export/MulticamAngleSync.h"
 #include "export/MulticamKeywordSync.h"
 
 #include <gtest/gtest.h>
@@ -165,4 +166,17 @@ TEST(MulticamKeywordSyncTest, HealingNeedsExactlyOneAuthoredMember)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MulticamKeywordSync::carriesManualWork(c.edits), c.expected);
+}
+
+TEST(MulticamKeywordSyncTest, ServesTheEditorsCrossAngleStep)
+{
+    const QList<EventClipGroup> groups = {take()};
+    TimelineEditsMap store = {{kCam1, ClipTimelineEdits({block(QUuid::createUuid(), 10, 12)})}};
+    CameraAngleSync& sync = MulticamAngleSync::shared();
+    EXPECT_EQ(sync.propagate(kCam1, store, groups, {}, 24).written, (QStringList {kCam2, kMc}));
+    EXPECT_EQ(spans(store[kMc].keywords), (Spans {{11, 13}}));
+    const QList<EventClipInfo> members = CameraAngleSync::members(groups.first());
+    store[kCam1].keywords.first().startSeconds = 9;
+    EXPECT_EQ(sync.write(members[0], {members[1]}, members, store, 24).written, QStringList {kCam2});
+    EXPECT_EQ(spans(store[kCam2].keywords), (Spans {{6, 9}}));
 }
