@@ -1,4 +1,5 @@
 #include "export/KeywordExporter.h"
+#include "import/EventImporter.h"
 #include "selfchecks/ExportScopeTests.h"
 #include "selfchecks/KeywordExportInheritanceTests.h"
 #include "selfchecks/RejectedRatingExportTests.h"
@@ -259,4 +260,41 @@ TEST(KeywordExporterDocumentTest, ScopeRejectAndSyncClipHarnessesPass)
     EXPECT_FALSE(event.firstChild(FCPXMLElementKind::SyncClip));
     EXPECT_TRUE(event.firstChild("keyword-collection"));
     EXPECT_TRUE(event.firstChild(FCPXMLElementKind::Project));
+}
+
+TEST(KeywordExporterDocumentTest, ImportedEventsExportValidAndInheritAcrossCameras)
+{
+    // The event fixtures that are valid documents themselves.
+    // The conform variants and cameras of take 40.2-13-1 inherit the edited clip's line.
+    const std::pair<const char*, int> fixtures[] = {
+        {"synced-clips.fcpxml", 1}, {"reject-ratings.fcpxml", 1}, {"conform-variants.fcpxml", 4}};
+    for (const auto& [fixture, patched] : fixtures) {
+        SCOPED_TRACE(fixture);
+        const QString path = QStringLiteral(KESTRUNE_FIXTURES_DIR "/events/") + QString::fromLatin1(fixture);
+        const EventImportResult event = EventImporter::shared().importEvent(QUrl::fromLocalFile(path));
+        ASSERT_FALSE(event.clips.isEmpty());
+        DialogueKeyword line;
+        line.number = 7;
+        line.character = QStringLiteral("Ida");
+        line.dialogue = QStringLiteral("Over here, quick");
+        const QString first = event.clips.first().clipName;
+        const TimelineEditsMap edits = {
+            {first, ClipTimelineEdits({EditorKeyword(line, 1, 3, ConfidenceLevel::high)}, {}, {{4, 5}}, 0.5, 8.0, true)}};
+        const auto result = KeywordExporter::exportKeywordsFromEventDirect(event.sourceEventXML, event.clips, edits,
+                                                                           {{line.id, line}}, allOn(), event.frameRate,
+                                                                           std::nullopt);
+        expectValid(result.xml);
+        EXPECT_EQ(result.clipCount, patched);
+        // Every clip written carries the line once, with the text unchanged.
+        const FCPXMLDocument document = FCPXMLDocument::fromXmlString(result.xml);
+        int carrying = 0;
+        for (const FCPXMLElement& item : KeywordExporter::allEvents(document).front().items()) {
+            int lines = 0;
+            for (const FCPXMLElement& keyword : item.keywords())
+                lines += keyword.value() == QStringLiteral("007 IDA Over here\u201A quick");
+            EXPECT_LE(lines, 1);
+            carrying += lines;
+        }
+        EXPECT_EQ(carrying, result.clipCount);
+    }
 }
