@@ -1,9 +1,12 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
+#include "selfchecks/ExportScopeTests.h"
 #include "selfchecks/MulticamSyncTests.h"
 #include "selfchecks/ScriptParserCharacterNameTests.h"
 #include "selfchecks/ShortcutRegistryTests.h"
+#include "selfchecks/RejectedRatingExportTests.h"
+#include "selfchecks/SyncClipRejectMarkerTests.h"
 #include "selfchecks/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
 
@@ -23,6 +26,12 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
         {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ShortcutRegistryTests::runAll(); }},
+        {QStringLiteral("--run-syncclip-reject-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SyncClipRejectMarkerTests::runAll(); }},
+        {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
+        {QStringLiteral("--run-reject-rating-export-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
     };
     return table;
 }
