@@ -28,7 +28,7 @@ bool onFrame(double seconds, double fps)
 
 }
 
-void runBasicContractTests(SelfCheckRecorder& r)
+void runBasicContractTests(HarnessReport& r)
 {
     using namespace TimelineDragEngine;
     constexpr double clip = 100.0;
@@ -179,7 +179,7 @@ void runBasicContractTests(SelfCheckRecorder& r)
     }
 }
 
-void runNeighbourTests(SelfCheckRecorder& r)
+void runNeighbourTests(HarnessReport& r)
 {
     using namespace TimelineDragEngine;
     constexpr double clip = 120.0;

@@ -2,7 +2,7 @@
 // Shared fixtures of the drag-engine self-check: blocks, sessions, span lists and the output
 // helpers of its sections. The sections themselves are split by theme over several files.
 #include "editor/DragEngineRecords.h"
-#include "selfchecks/SelfCheckRecorder.h"
+#include "selfchecks/HarnessReport.h"
 
 #include <QList>
 #include <QSet>
@@ -48,11 +48,11 @@ void header(const QString& text, bool first = false);
 void subHeader(const QString& text);
 
 // The sections, in run order.
-void runBasicContractTests(SelfCheckRecorder& r);           // Tests 1 to 8
-void runNeighbourTests(SelfCheckRecorder& r);               // Tests 9 and 10
-void runMagneticRippleTests(SelfCheckRecorder& r);          // Test 11
-void runSelectionMoveTests(SelfCheckRecorder& r);
-void runSelectionMoveCounterCheckTests(SelfCheckRecorder& r);
-void runRippleTrimStartCounterCheckTests(SelfCheckRecorder& r); // Test 12
+void runBasicContractTests(HarnessReport& r);           // Tests 1 to 8
+void runNeighbourTests(HarnessReport& r);               // Tests 9 and 10
+void runMagneticRippleTests(HarnessReport& r);          // Test 11
+void runSelectionMoveTests(HarnessReport& r);
+void runSelectionMoveCounterCheckTests(HarnessReport& r);
+void runRippleTrimStartCounterCheckTests(HarnessReport& r); // Test 12
 
 }

@@ -41,7 +41,7 @@ bool startsWith(const Spans& s, const Spans& front)
 
 }
 
-void runMagneticRippleTests(SelfCheckRecorder& r)
+void runMagneticRippleTests(HarnessReport& r)
 {
     using K = DragEngineKind;
     header(QStringLiteral("Test 11: magnetic ripple — the whole side travels, lengths are kept (#548)"));
@@ -435,7 +435,7 @@ void checkTrimInvariants(const QString& context, const QList<EditorKeyword>& lan
 
 }
 
-void runRippleTrimStartCounterCheckTests(SelfCheckRecorder& r)
+void runRippleTrimStartCounterCheckTests(HarnessReport& r)
 {
     using K = DragEngineKind;
     using TimelineDragEngine::commit;

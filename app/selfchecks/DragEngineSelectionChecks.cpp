@@ -61,7 +61,7 @@ QList<double> durations(const std::optional<QList<EditorKeyword>>& lane, const Q
 
 }
 
-void runSelectionMoveTests(SelfCheckRecorder& r)
+void runSelectionMoveTests(HarnessReport& r)
 {
     header(QStringLiteral("--- #612: a plain move carries the selection, rigidly ---"));
 
@@ -145,7 +145,7 @@ void runSelectionMoveTests(SelfCheckRecorder& r)
     }
 }
 
-void runSelectionMoveCounterCheckTests(SelfCheckRecorder& r)
+void runSelectionMoveCounterCheckTests(HarnessReport& r)
 {
     header(QStringLiteral("--- #612 counter-check: group constraints and flush contact after commit ---"));
 
