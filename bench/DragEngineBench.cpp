@@ -1,9 +1,9 @@
 // The timeline drag engine on a long day: a keyword lane of 2,000 blocks (about four hours of
 // material at 25 fps) with titles, Discard ranges, captions and onsets. A preview runs on every
 // mouse movement and must stay well under one frame at 60 Hz (16 ms); a commit runs on release.
-#include "editor/DragCommit.h"
-#include "editor/DragPreview.h"
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/DragCommit.h"
+#include "editor/drag/DragPreview.h"
+#include "editor/drag/TimelineSnapping.h"
 
 #include <benchmark/benchmark.h>
 

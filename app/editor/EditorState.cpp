@@ -3,7 +3,7 @@
 #include "core/JsonEncoding.h"
 #include "core/Log.h"
 #include "editor/CanonicalStoreMapper.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 #include "model/JsonCoding.h"
 #include "sessions/SessionManager.h"
 

@@ -3,10 +3,10 @@
 // and how a plain move treats the blocks it runs into.
 #include "selfchecks/DragEngineHarness.h"
 
-#include "editor/DragCommit.h"
-#include "editor/DragPreview.h"
-#include "editor/TimelineDragEngine.h"
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/DragCommit.h"
+#include "editor/drag/DragPreview.h"
+#include "editor/drag/TimelineDragEngine.h"
+#include "editor/drag/TimelineSnapping.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixtures of the drag-engine self-check: blocks, sessions, span lists and the output
 // helpers of its sections. The sections themselves are split by theme over several files.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 #include "selfchecks/HarnessReport.h"
 
 #include <QList>

@@ -2,9 +2,9 @@
 // the start-edge ripple trim on generated lanes (Test 12).
 #include "selfchecks/DragEngineHarness.h"
 
-#include "editor/DragCommit.h"
-#include "editor/DragPreview.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/DragCommit.h"
+#include "editor/drag/DragPreview.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // mover's edge exactly.
 #include "selfchecks/DragEngineHarness.h"
 
-#include "editor/DragCommit.h"
-#include "editor/DragPreview.h"
+#include "editor/drag/DragCommit.h"
+#include "editor/drag/DragPreview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "editor/RippleEngine.h"
+#include "editor/drag/RippleEngine.h"
 
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/TimelineSnapping.h"
 
 namespace TimelineDragEngine {
 

@@ -2,7 +2,7 @@
 // Snapping of the timeline drag engine: the target list of one drag (built once at the press,
 // thinned by priority), how one edge snaps, how a moved block snaps by its nearer edge, and how
 // a move distance is clamped to bounds on the frame grid. Pure functions.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 
 #include <QList>
 #include <QSet>

@@ -2,8 +2,8 @@
 // The ripple core of the timeline drag engine: a lane treated as a magnetic strip, where every
 // block behind the edit point travels with it by one whole-frame distance. One rule for the
 // keyword lane and the title lane (any TimelineRippleBlock). Pure functions.
-#include "editor/DragEngineRecords.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/DragEngineRecords.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include "time/FrameMath.h"
 

@@ -1,6 +1,6 @@
-#include "editor/DragCommit.h"
+#include "editor/drag/DragCommit.h"
 
-#include "editor/DragPreview.h"
+#include "editor/drag/DragPreview.h"
 
 #include "DragEngineTestSupport.h"
 

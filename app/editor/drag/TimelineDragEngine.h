@@ -4,7 +4,7 @@
 // blocks end to start, repairing blocks piled onto one start); the drag preview and commit
 // build on the same records (editor/DragEngineRecords.h) and live in their own files:
 // TimelineSnapping.h, DragPreview.h, RippleEngine.h and DragCommit.h.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "editor/RippleEngine.h"
+#include "editor/drag/RippleEngine.h"
 
-#include "editor/DragPreview.h"
+#include "editor/drag/DragPreview.h"
 #include "DragEngineTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/DragPreview.h"
+#include "editor/drag/DragPreview.h"
 
 #include "DragEngineTestSupport.h"
 

@@ -3,10 +3,10 @@
 // block. The dragged edge snaps on its own and is then clamped so that the grabbed block keeps
 // the minimum length (or, when it was already shorter at the press, never gets shorter than it
 // was) and stays inside the clip; an edge is never carried past the opposite edge of its block.
-#include "editor/DragPreview.h"
+#include "editor/drag/DragPreview.h"
 
-#include "editor/TimelineDragEngine.h"
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/TimelineDragEngine.h"
+#include "editor/drag/TimelineSnapping.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "editor/DragPreview.h"
+#include "editor/drag/DragPreview.h"
 
-#include "editor/RippleEngine.h"
-#include "editor/TimelineDragEngine.h"
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/RippleEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
+#include "editor/drag/TimelineSnapping.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 // Lanes and sessions for the drag-engine tests, written as start–end pairs.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 #include "selfchecks/DragEngineHarness.h"
 
 #include <QList>

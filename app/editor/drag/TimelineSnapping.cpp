@@ -1,4 +1,4 @@
-#include "editor/TimelineSnapping.h"
+#include "editor/drag/TimelineSnapping.h"
 
 #include "time/FrameMath.h"
 

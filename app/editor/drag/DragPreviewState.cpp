@@ -1,4 +1,4 @@
-#include "editor/DragPreviewState.h"
+#include "editor/drag/DragPreviewState.h"
 
 #include "core/ObservableSetter.h"
 

@@ -2,7 +2,7 @@
 // The live preview of a timeline drag: what the lanes would look like if the drag were released
 // now. A pure function of the session (lanes frozen at the press) and the total distance since
 // the press; nothing accumulates between ticks, and distance 0 gives the lanes at the press.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 
 namespace TimelineDragEngine {
 

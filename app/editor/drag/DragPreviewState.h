@@ -3,7 +3,7 @@
 // engine drag, the snap indicator, the highlighted blocks and the rubber bands of a creation or
 // marquee gesture. Every setter writes only when the value differs, and each write emits
 // changed(), so an operation that changes nothing notifies nobody. Main thread only.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 
 #include <QObject>
 #include <optional>

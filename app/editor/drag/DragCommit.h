@@ -2,7 +2,7 @@
 // The commit of a timeline drag on release: the last preview made permanent, with a move
 // travelling by one whole-frame distance from the press, every other changed edge on the frame
 // grid, and keyword blocks that this gesture shortened below the minimum removed.
-#include "editor/DragEngineRecords.h"
+#include "editor/drag/DragEngineRecords.h"
 
 namespace TimelineDragEngine {
 

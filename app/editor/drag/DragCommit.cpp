@@ -1,7 +1,7 @@
-#include "editor/DragCommit.h"
+#include "editor/drag/DragCommit.h"
 
-#include "editor/DragPreview.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/DragPreview.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include <QHash>
 
