@@ -1,63 +1,16 @@
 #include "CorvelDockColumn.h"
 
+#include "CorvelDragHandle.h"
 #include "core/UserDefaults.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace corvel {
 
-namespace {
-
-// An invisible strip that reports a drag along one axis (after one point of movement).
-class DragHandle : public QWidget {
-public:
-    DragHandle(Qt::Orientation axis, std::function<void(double)> changed, std::function<void()> ended, QWidget* parent)
-        : QWidget(parent), m_axis(axis), m_changed(std::move(changed)), m_ended(std::move(ended))
-    {
-        setCursor(axis == Qt::Horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
-    }
-    void setCallbacks(std::function<void(double)> changed, std::function<void()> ended)
-    {
-        m_changed = std::move(changed);
-        m_ended = std::move(ended);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { m_press = event->globalPosition(); }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!m_press)
-            return;
-        const QPointF delta = event->globalPosition() - *m_press;
-        const double along = m_axis == Qt::Horizontal ? delta.x() : delta.y();
-        if (!m_moved && std::abs(along) < 1)
-            return;
-        m_moved = true;
-        if (m_changed)
-            m_changed(along);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_moved && m_ended)
-            m_ended();
-        m_press.reset();
-        m_moved = false;
-    }
-
-private:
-    Qt::Orientation m_axis;
-    std::function<void(double)> m_changed;
-    std::function<void()> m_ended;
-    std::optional<QPointF> m_press;
-    bool m_moved = false;
-};
-
-} // namespace
 
 double CorvelDockColumn::availableHeight(double columnHeight, int panelCount, int expandedCount)
 {
@@ -99,7 +52,7 @@ CorvelDockColumn::CorvelDockColumn(const Config& config, const QList<CorvelDockP
         options.colors = panel.colors;
         m_views.insert(panel.id, new CorvelFloatingPanel(panel.title, options, panel.content, this));
     }
-    m_widthHandle = new DragHandle(
+    m_widthHandle = new CorvelDragHandle(
         Qt::Horizontal, [this](double x) { dragWidth(x); }, [this] { endWidthDrag(); }, this);
     if (config.heightMode == CorvelDockHeightMode::content) {
         m_scroll = new QScrollArea(this);
@@ -244,8 +197,8 @@ void CorvelDockColumn::relayout()
         const bool joined = expanded.contains(id) && expanded.contains(ordered[i + 1]);
         if (joined) {
             if (dividerCount == m_dividers.size())
-                m_dividers.append(new DragHandle(Qt::Vertical, {}, {}, this));
-            auto* divider = static_cast<DragHandle*>(m_dividers[dividerCount++]);
+                m_dividers.append(new CorvelDragHandle(Qt::Vertical, {}, {}, this));
+            auto* divider = static_cast<CorvelDragHandle*>(m_dividers[dividerCount++]);
             const int index = int(expanded.indexOf(id));
             divider->setCallbacks([this, index](double dy) { dragDivider(index, dy); }, [this] { endDividerDrag(); });
             divider->setGeometry(QRectF(area.left(), y, area.width(), CorvelDockMetrics::gap).toAlignedRect());

@@ -3,60 +3,16 @@
 #include "CorvelAppearanceSettings.h"
 #include "CorvelButtonStyles.h"
 #include "CorvelColor.h"
+#include "CorvelDragHandle.h"
 #include "CorvelGlass.h"
 #include "core/UserDefaults.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace corvel {
 
-namespace {
-
-// The transparent 9-point strip that resizes the sidebar.
-class ResizeHandle : public QWidget {
-public:
-    explicit ResizeHandle(CorvelSplitShell* shell) : QWidget(shell), m_shell(shell)
-    {
-        setCursor(Qt::SizeHorCursor);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton) {
-            m_pressX = event->globalPosition().x();
-            m_moved = false;
-        }
-    }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (!m_pressX || !(event->buttons() & Qt::LeftButton))
-            return;
-        const double translation = event->globalPosition().x() - *m_pressX;
-        if (!m_moved && std::abs(translation) < 1)
-            return; // a drag starts after one point of movement
-        m_moved = true;
-        m_shell->dragHandle(translation);
-    }
-    void mouseReleaseEvent(QMouseEvent*) override
-    {
-        if (m_moved)
-            m_shell->endHandleDrag();
-        m_pressX.reset();
-        m_moved = false;
-    }
-
-private:
-    CorvelSplitShell* m_shell;
-    std::optional<double> m_pressX;
-    bool m_moved = false;
-};
-
-} // namespace
 
 double CorvelSplitShell::clampWidth(double value, double minWidth, double maxWidth)
 {
@@ -86,7 +42,8 @@ CorvelSplitShell::CorvelSplitShell(const CorvelSplitShellConfig& config, QWidget
 {
     if (m_sidebar)
         m_sidebar->setParent(this);
-    m_handle = new ResizeHandle(this);
+    m_handle = new CorvelDragHandle(
+        Qt::Horizontal, [this](double x) { dragHandle(x); }, [this] { endHandleDrag(); }, this);
     if (m_content)
         m_content->setParent(this);
     layoutPanes();

@@ -10,6 +10,7 @@
 #include "CorvelStyledButton.h"
 #include "CorvelTrafficLights.h"
 #include "core/UserDefaults.h"
+#include "designkit/RenderCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,23 +21,9 @@
 #include <gtest/gtest.h>
 
 using namespace corvel;
+using renderCheck::render;
 
 namespace {
-
-QImage render(QWidget* widget, const QString& name, QSize size)
-{
-    widget->resize(size);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->show();
-    QCoreApplication::processEvents();
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Color::corvelBase());
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/designkit-renders");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
 
 CorvelChromeBar::Colors barColors()
 {

@@ -14,6 +14,7 @@
 #include "CorvelTooltip.h"
 #include "CorvelTrafficLights.h"
 #include "core/UserDefaults.h"
+#include "designkit/RenderCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,53 +26,10 @@
 #include <gtest/gtest.h>
 
 using namespace corvel;
+using namespace renderCheck;
 
 namespace {
 
-QString renderFolder()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/designkit-renders");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// The widget drawn over the base colour at its size (laid out first), saved as <name>.png.
-QImage render(QWidget* widget, const QString& name, QSize size = QSize())
-{
-    if (!size.isValid())
-        size = widget->sizeHint().expandedTo(QSize(1, 1));
-    widget->resize(size);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->show();
-    QCoreApplication::processEvents();
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Color::corvelBase());
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    image.save(renderFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
-
-QColor over(const QColor& top, const QColor& bottom)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3)
-{
-    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not near "
-                                         << expected.name().toStdString();
-}
-
-QColor pixel(const QImage& image, int x, int y)
-{
-    return QColor(image.pixel(x, y));
-}
 
 bool hasColourNear(const QImage& image, const QColor& colour, int tolerance = 12)
 {

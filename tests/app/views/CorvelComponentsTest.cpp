@@ -2,6 +2,7 @@
 // to "designkit-renders" beside the test binary.
 #include "CorvelColor.h"
 #include "CorvelStyledButton.h"
+#include "designkit/RenderCheck.h"
 #include "views/components/CorvelButtonStyle.h"
 #include "views/components/CorvelDivider.h"
 #include "views/components/GhostButtonStyle.h"
@@ -15,38 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
-
-QImage render(QWidget* widget, const QString& name, QSize size)
-{
-    widget->resize(size);
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->show();
-    QCoreApplication::processEvents();
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(corvel::Color::corvelBase());
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/designkit-renders");
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    return image;
-}
-
-QColor over(const QColor& top, const QColor& bottom)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 3)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-} // namespace
+using namespace renderCheck;
 
 TEST(CorvelComponentsTest, ButtonVariantsFillByHoverAndPress)
 {
