@@ -1,14 +1,14 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
-#include "selfchecks/ExportScopeTests.h"
-#include "selfchecks/MulticamSyncTests.h"
-#include "selfchecks/ScriptParserCharacterNameTests.h"
-#include "selfchecks/ShortcutRegistryTests.h"
-#include "selfchecks/RejectedRatingExportTests.h"
-#include "selfchecks/SyncClipRejectMarkerTests.h"
-#include "selfchecks/TimelineDragEngineTests.h"
-#include "selfchecks/WildTrackTests.h"
+#include "selfchecks/export/ExportScopeTests.h"
+#include "selfchecks/import/MulticamSyncTests.h"
+#include "selfchecks/script/ScriptParserCharacterNameTests.h"
+#include "selfchecks/shortcuts/ShortcutRegistryTests.h"
+#include "selfchecks/export/RejectedRatingExportTests.h"
+#include "selfchecks/import/SyncClipRejectMarkerTests.h"
+#include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/import/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
