@@ -23,6 +23,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
         {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
