@@ -1,6 +1,6 @@
 // The magnetic-ripple checks of the drag-engine self-check (Test 11) and the counter-check of
 // the start-edge ripple trim on generated lanes (Test 12).
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 #include "editor/drag/DragCommit.h"
 #include "editor/drag/DragPreview.h"

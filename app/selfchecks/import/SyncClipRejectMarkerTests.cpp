@@ -1,4 +1,4 @@
-#include "selfchecks/SyncClipRejectMarkerTests.h"
+#include "selfchecks/import/SyncClipRejectMarkerTests.h"
 
 #include "selfchecks/HarnessReport.h"
 #include "export/KeywordExporter.h"

@@ -1,4 +1,4 @@
-#include "selfchecks/RejectedRatingExportTests.h"
+#include "selfchecks/export/RejectedRatingExportTests.h"
 
 #include "selfchecks/HarnessReport.h"
 #include "export/KeywordExporter.h"

@@ -1,7 +1,7 @@
 // Tests 1 to 10 of the drag-engine self-check: previews never compound, snap-target thinning,
 // title minimum, frame alignment, the locked roll side, two-edge snapping, the Discard sweep,
 // and how a plain move treats the blocks it runs into.
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 #include "editor/drag/DragCommit.h"
 #include "editor/drag/DragPreview.h"

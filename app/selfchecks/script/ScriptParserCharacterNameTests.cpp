@@ -1,9 +1,9 @@
-#include "selfchecks/ScriptParserCharacterNameTests.h"
+#include "selfchecks/script/ScriptParserCharacterNameTests.h"
 
 #include "core/Log.h"
 #include "model/keywords/DialogueKeyword.h"
 #include "script/ScriptParser.h"
-#include "selfchecks/SelfCheckRecorder.h"
+#include "selfchecks/HarnessReport.h"
 
 namespace {
 
@@ -27,21 +27,16 @@ std::optional<DialogueKeyword> lineOf(const QList<DialogueKeyword>& lines, const
     return std::nullopt;
 }
 
-void header(const QString& text)
-{
-    printStdout(QStringLiteral("\n") + text);
-}
-
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // Tests 2, 4, 6 and 7: A speaks, B answers, then an action line opens with A's name and a verb.
-void actionAfterDialogue(SelfCheckRecorder& r, const QString& title, const QStringList& scene, const QString& cueB,
+void actionAfterDialogue(HarnessReport& r, const QString& title, const QStringList& scene, const QString& cueB,
                          const QString& verb, const QString& quotedStart, const QString& noun)
 {
-    header(title);
+    r.section(title);
     const auto line = lineOf(parse(scene), cueB);
     r.check(line.has_value(), cueB + QStringLiteral("'s line was extracted at all"));
     r.check(line && !line->dialogue.contains(verb),
@@ -57,13 +52,12 @@ bool notOnAnyList(const QString& verb)
 
 bool ScriptParserCharacterNameTests::runAll()
 {
-    SelfCheckRecorder r;
-    printStdout(QStringLiteral("=== ScriptParser Character-Name Tests (test-run feedback, Day 2 item 0) ==="));
+    HarnessReport r(QStringLiteral("=== ScriptParser Character-Name Tests (test-run feedback, Day 2 item 0) ==="));
 
     {
         const QString cue = A + QStringLiteral(",DIE NACHBARN");
         const QString spoken = QStringLiteral("Guten Morgen allerseits!");
-        header(QStringLiteral("Test 1: comma-separated multi-character cue (%1) is recognized").arg(quoted(cue)));
+        r.section(QStringLiteral("Test 1: comma-separated multi-character cue (%1) is recognized").arg(quoted(cue)));
         const QList<DialogueKeyword> lines = parse({
             "4 4", "EXT. MARKTPLATZ - DAY", A + ", DIE NACHBARN / " + B, "Mira tritt auf den Platz.", cue,
             "(gemeinsam)", spoken,
@@ -81,7 +75,7 @@ bool ScriptParserCharacterNameTests::runAll()
                         B, QStringLiteral("wuchtet"), A + QStringLiteral(" wuchtet..."), QStringLiteral("action paragraph"));
 
     {
-        header(QStringLiteral("Test 3: an action paragraph starting with \"Während\" isn't folded into the preceding dialogue"));
+        r.section(QStringLiteral("Test 3: an action paragraph starting with \"Während\" isn't folded into the preceding dialogue"));
         const auto line = lineOf(parse({ "2 2", "INT. BUERO - TAG", B, "Na gut, dann eben so.",
                                          "Während die TITEL laufen, schwenkt die KAMERA auf HORST BRANDT am Fenster." }),
                                  B);
@@ -97,7 +91,7 @@ bool ScriptParserCharacterNameTests::runAll()
                         formalB, QStringLiteral("richtet"), A + QStringLiteral(" richtet sich auf..."), QStringLiteral("action line"));
 
     {
-        header(QStringLiteral("Test 5: a scene heading doesn't pollute knownCharacters and mislabel real dialogue as action"));
+        r.section(QStringLiteral("Test 5: a scene heading doesn't pollute knownCharacters and mislabel real dialogue as action"));
         const auto line = lineOf(parse({ "26 26", "EXT. VOR HAUS " + C + " - DAY", "", C, "", C + " steht draussen.", "",
                                          QString(27, QLatin1Char(' ')) + C,
                                          QString(16, QLatin1Char(' ')) + "Haus geht sowieso bald an die Bank." }),
@@ -108,7 +102,7 @@ bool ScriptParserCharacterNameTests::runAll()
                 C + QStringLiteral("'s dialogue text is intact, not truncated by the scene-heading-word false positive"));
     }
 
-    header(QStringLiteral("Test 6: an action line with the UNLISTED verb \"stemmt\" isn't folded into the preceding dialogue"));
+    r.section(QStringLiteral("Test 6: an action line with the UNLISTED verb \"stemmt\" isn't folded into the preceding dialogue"));
     r.check(notOnAnyList(QStringLiteral("stemmt")),
             QStringLiteral("negative control: \"stemmt\" is on NO hardcoded verb list (the old list-only check would have missed it)"));
     {
@@ -120,7 +114,7 @@ bool ScriptParserCharacterNameTests::runAll()
                 QStringLiteral("the action line (%1) is NOT folded into %2's dialogue").arg(quoted(A + " stemmt..."), B));
     }
 
-    header(QStringLiteral("Test 7: an action line with the UNLISTED verb \"kramt\" isn't folded into the preceding dialogue"));
+    r.section(QStringLiteral("Test 7: an action line with the UNLISTED verb \"kramt\" isn't folded into the preceding dialogue"));
     r.check(notOnAnyList(QStringLiteral("kramt")),
             QStringLiteral("negative control: \"kramt\" is on NO hardcoded verb list (the old list-only check would have missed it)"));
     {
@@ -133,7 +127,7 @@ bool ScriptParserCharacterNameTests::runAll()
     }
 
     {
-        header(QStringLiteral("Test 8: dialogue naming another character in mixed case is NOT eaten by the morphology fallback"));
+        r.section(QStringLiteral("Test 8: dialogue naming another character in mixed case is NOT eaten by the morphology fallback"));
         const auto line = lineOf(parse({ "8 8", "INT. GARAGE - TAG", A, "Hilfe!", C, "Mira stemmt sich gegen die alte Tür." }), C);
         r.check(line.has_value(), C + QStringLiteral("'s line was extracted, not silently swallowed as an action line"));
         r.check(line && line->dialogue.contains(QStringLiteral("stemmt sich")),
@@ -141,7 +135,7 @@ bool ScriptParserCharacterNameTests::runAll()
     }
 
     const auto mergedAction = [&](const QString& title, const QString& number, const QString& verb, const QString& message) {
-        header(title);
+        r.section(title);
         const auto line = lineOf(parse({ number, "INT. ZIMMER - TAG", A, "Komm her.", B,
                                          "Schon gut. " + A + " " + verb + " den Koffer hoch." }),
                                  B);
@@ -156,7 +150,7 @@ bool ScriptParserCharacterNameTests::runAll()
                  QStringLiteral("the merged action sentence (%1) is trimmed off even though \"stemmt\" is on no list")
                      .arg(quoted(A + " stemmt...")));
 
-    header(QStringLiteral("Test 11: the morphology check rejects a CAPITALIZED token, accepts the lowercase verb"));
+    r.section(QStringLiteral("Test 11: the morphology check rejects a CAPITALIZED token, accepts the lowercase verb"));
     r.check(!ScriptParser::isThirdPersonActionVerbForm(QStringLiteral("Zelt")),
             QStringLiteral("a capitalized German noun (\"Zelt\") is NOT a third-person verb form"));
     r.check(!ScriptParser::isThirdPersonActionVerbForm(QStringLiteral("Wort")),
@@ -170,7 +164,7 @@ bool ScriptParserCharacterNameTests::runAll()
     r.check(!ScriptParser::isThirdPersonActionVerbForm(QStringLiteral("nicht")),
             QStringLiteral("the closed-word-class exclusion list still applies"));
 
-    header(QStringLiteral("Test 12: dialogue starting \"%1S <Noun> ist …\" is not swallowed as an action line").arg(A));
+    r.section(QStringLiteral("Test 12: dialogue starting \"%1S <Noun> ist …\" is not swallowed as an action line").arg(A));
     {
         const auto line = lineOf(parse({ "11 11", "INT. KANZLEI - TAG", A, "Also?", C, A + "S Wort ist hier Gesetz." }), C);
         r.check(line.has_value(), C + QStringLiteral("'s line was extracted, not silently classified as an action paragraph"));

@@ -1,9 +1,9 @@
-#include "selfchecks/ShortcutRegistryTests.h"
+#include "selfchecks/shortcuts/ShortcutRegistryTests.h"
 
 #include "core/Log.h"
-#include "selfchecks/MiniTimelineKeyDispatchTests.h"
-#include "selfchecks/ScratchShortcutCenter.h"
-#include "selfchecks/SelfCheckRecorder.h"
+#include "selfchecks/shortcuts/MiniTimelineKeyDispatchTests.h"
+#include "selfchecks/shortcuts/ScratchShortcutCenter.h"
+#include "selfchecks/HarnessReport.h"
 #include "shortcuts/ShortcutCenter.h"
 
 #include <QJsonDocument>
@@ -14,11 +14,6 @@ namespace {
 
 using M = Shortcut::ModifierSet;
 using Bindings = ShortcutCenter::Bindings;
-
-void header(const QString& text)
-{
-    printStdout(QStringLiteral("\n") + text);
-}
 
 // An export document built by hand: identifier → shortcut, with a fixed time stamp.
 QByteArray exportDocument(const QMap<QString, Shortcut>& bindings, const QString& exportedAt)
@@ -63,11 +58,10 @@ std::optional<ShortcutAction> lookup(const ShortcutCenter& center, quint16 keyCo
 
 bool ShortcutRegistryTests::runAll()
 {
-    SelfCheckRecorder r;
-    printStdout(QStringLiteral("=== Shortcut Registry Tests ==="));
+    HarnessReport r(QStringLiteral("=== Shortcut Registry Tests ==="));
     const Bindings& defaults = ShortcutActions::defaultBindings();
 
-    header(QStringLiteral("Test 1: defaultBindings covers every ShortcutAction case (dictionary literals aren't exhaustiveness-checked)"));
+    r.section(QStringLiteral("Test 1: defaultBindings covers every ShortcutAction case (dictionary literals aren't exhaustiveness-checked)"));
     {
         const QList<ShortcutAction>& cases = ShortcutActions::allCases();
         const QSet<ShortcutAction> all(cases.cbegin(), cases.cend());
@@ -76,7 +70,7 @@ bool ShortcutRegistryTests::runAll()
                 QStringLiteral("every ShortcutAction case has a default binding, and vice versa"));
     }
 
-    header(QStringLiteral("Test 2: no two actions silently share the same default Shortcut"));
+    r.section(QStringLiteral("Test 2: no two actions silently share the same default Shortcut"));
     {
         QHash<Shortcut, ShortcutAction> seen;
         bool distinct = true;
@@ -98,7 +92,7 @@ bool ShortcutRegistryTests::runAll()
         r.check(shortcut && shortcut->key == key && shortcut->modifiers.rawValue == expectedModifiers, message);
     };
 
-    header(QStringLiteral("Test 3: Shortcut.decode() — layout-independent letter/digit/symbol keys"));
+    r.section(QStringLiteral("Test 3: Shortcut.decode() — layout-independent letter/digit/symbol keys"));
     decodes(49, QStringLiteral(" "), QStringLiteral(" "), 0, QStringLiteral("space"), 0,
             QStringLiteral("spacebar (keyCode 49) decodes to the space special key"));
     decodes(24, QStringLiteral("+"), QStringLiteral("="), M::shift, QStringLiteral("plus"), M::shift,
@@ -111,7 +105,7 @@ bool ShortcutRegistryTests::runAll()
     decodes(18, QStringLiteral("1"), QStringLiteral("1"), 0, QStringLiteral("1"), 0,
             QStringLiteral("digit '1' decodes to key \"1\""));
 
-    header(QStringLiteral("Test 4: Shortcut.decode() — German-layout comma/period positional fallback "
+    r.section(QStringLiteral("Test 4: Shortcut.decode() — German-layout comma/period positional fallback "
                           "(learned from German keyboards, where Shift turns these keys into ; and :)"));
     decodes(43, QStringLiteral(";"), QStringLiteral(";"), M::shift, QStringLiteral(","), M::shift,
             QStringLiteral("German-layout Shift+comma-key (keyCode 43, produces ';') still resolves to key \",\""));
@@ -120,11 +114,11 @@ bool ShortcutRegistryTests::runAll()
     decodes(43, QStringLiteral(","), QStringLiteral(","), 0, QStringLiteral(","), 0,
             QStringLiteral("US-layout comma still decodes to key \",\" via the character match"));
 
-    header(QStringLiteral("Test 5: Shortcut.decode() — arrow keys bind by position, ignoring characters entirely"));
+    r.section(QStringLiteral("Test 5: Shortcut.decode() — arrow keys bind by position, ignoring characters entirely"));
     decodes(126, QString(QChar(0xF700)), QString(QChar(0xF700)), 0, QStringLiteral("arrowUp"), 0,
             QStringLiteral("keyCode 126 decodes to the arrowUp special key"));
 
-    header(QStringLiteral("Test 6: displayString renders a representative sample without crashing/mismatching"));
+    r.section(QStringLiteral("Test 6: displayString renders a representative sample without crashing/mismatching"));
     r.check(Shortcut(QStringLiteral("x"), M::shift).displayString() == QStringLiteral("⇧X"),
             QStringLiteral("Shift+X displays as \"⇧X\""));
     r.check(Shortcut(QStringLiteral("arrowUp")).displayString() == QStringLiteral("↑"),
@@ -134,7 +128,7 @@ bool ShortcutRegistryTests::runAll()
     const Shortcut cmdUp(QStringLiteral("arrowUp"), M::command);
     const Shortcut cmdDown(QStringLiteral("arrowDown"), M::command);
 
-    header(QStringLiteral("Test 7: a rebind is live immediately — no restart, no reload (#515)"));
+    r.section(QStringLiteral("Test 7: a rebind is live immediately — no restart, no reload (#515)"));
     ScratchShortcutCenter live(QStringLiteral("qxr-shortcut-test-"), QStringLiteral("qxr.shortcut.test."));
     r.check(!live.center().action(cmdUp.key, cmdUp.modifiers), QStringLiteral("precondition: nothing claims ⌘↑ at the defaults"));
     live.center().setBinding(cmdUp, ShortcutAction::previousClip);
@@ -147,7 +141,7 @@ bool ShortcutRegistryTests::runAll()
     r.check(!live.center().action(QStringLiteral("arrowLeft"), M { M::option }),
             QStringLiteral("the previous default (⌥←) stops resolving to .previousClip immediately"));
 
-    header(QStringLiteral("Test 8: the full KeyboardMonitor path — real ⌘↑/⌘↓ event ingredients → the new action"));
+    r.section(QStringLiteral("Test 8: the full KeyboardMonitor path — real ⌘↑/⌘↓ event ingredients → the new action"));
     {
         r.check(lookup(live.center(), 126, QString(QChar(0xF700)), M::command) == ShortcutAction::previousClip,
                 QStringLiteral("a ⌘↑ key event dispatches to .previousClip without an app restart"));
@@ -161,7 +155,7 @@ bool ShortcutRegistryTests::runAll()
     }
 
     const Shortcut optCmdF(QStringLiteral("f"), M::option | M::command);
-    header(QStringLiteral("Test 9: export → import round-trip preserves every customisation (#538)"));
+    r.section(QStringLiteral("Test 9: export → import round-trip preserves every customisation (#538)"));
     ScratchShortcutCenter source(QStringLiteral("qxr-shortcut-export-"), QStringLiteral("qxr.shortcut.export."));
     source.center().setBinding(optCmdF, ShortcutAction::zoomToFit);
     source.center().setBinding(Shortcut::unbound(), ShortcutAction::toggleSkimming);
@@ -190,7 +184,7 @@ bool ShortcutRegistryTests::runAll()
     r.check(target.freshInstance()->binding(ShortcutAction::zoomToFit) == optCmdF,
             QStringLiteral("the import survives a restart (it was written to the bindings file)"));
 
-    header(QStringLiteral("Test 10: an OLDER export gains actions added since — it does not lose them (#462's rule, #538's door)"));
+    r.section(QStringLiteral("Test 10: an OLDER export gains actions added since — it does not lose them (#462's rule, #538's door)"));
     Bindings older = source.center().bindings();
     older.remove(ShortcutAction::toggleCurrentGroupDone);
     const QMap<QString, Shortcut> olderBindings = byIdentifier(older);
@@ -205,7 +199,7 @@ bool ShortcutRegistryTests::runAll()
                 QStringLiteral("the customisations the old file DOES carry are still applied"));
     }
 
-    header(QStringLiteral("Test 11: a file that isn't ours changes nothing"));
+    r.section(QStringLiteral("Test 11: a file that isn't ours changes nothing"));
     {
         const Bindings snapshot = target.center().bindings();
         r.check(!tryImport(target.center(), QByteArray("{\"hello\":\"world\"}")), QStringLiteral("arbitrary JSON is rejected"));
@@ -223,7 +217,7 @@ bool ShortcutRegistryTests::runAll()
                 QStringLiteral("…while the known bindings still apply"));
     }
 
-    header(QStringLiteral("Test 12: ⌥⌫'s default reassigns from the Additional-Title action to the keyword one on upgrade (#537 follow-up)"));
+    r.section(QStringLiteral("Test 12: ⌥⌫'s default reassigns from the Additional-Title action to the keyword one on upgrade (#537 follow-up)"));
     {
         const Shortcut optionDelete(QStringLiteral("delete"), M::option);
         QMap<QString, Shortcut> stale;

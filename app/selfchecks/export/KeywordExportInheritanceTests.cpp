@@ -1,4 +1,4 @@
-#include "selfchecks/KeywordExportInheritanceTests.h"
+#include "selfchecks/export/KeywordExportInheritanceTests.h"
 
 #include "selfchecks/HarnessReport.h"
 #include "export/KeywordExporter.h"

@@ -1,4 +1,4 @@
-#include "selfchecks/AdditionalTitleExportParityTests.h"
+#include "selfchecks/export/AdditionalTitleExportParityTests.h"
 
 #include "selfchecks/HarnessReport.h"
 #include "selfchecks/PinnedSettings.h"

@@ -1,6 +1,6 @@
-#include "selfchecks/TimelineDragEngineTests.h"
+#include "selfchecks/editor/TimelineDragEngineTests.h"
 
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 namespace TimelineDragEngineTests {
 

@@ -1,8 +1,8 @@
-#include "selfchecks/MiniTimelineKeyDispatchTests.h"
+#include "selfchecks/shortcuts/MiniTimelineKeyDispatchTests.h"
 
 #include "core/Log.h"
-#include "selfchecks/ScratchShortcutCenter.h"
-#include "selfchecks/SelfCheckRecorder.h"
+#include "selfchecks/shortcuts/ScratchShortcutCenter.h"
+#include "selfchecks/HarnessReport.h"
 #include "shortcuts/MiniTimelineKeyDispatch.h"
 #include "shortcuts/RebindAdvisor.h"
 
@@ -58,7 +58,7 @@ Outcome outcome(const ShortcutCenter& center, quint16 keyCode, const QString& ch
     return MiniTimelineKeyDispatch::outcome(keyCode, characters, ignoring, M { modifiers }, center);
 }
 
-void runTable(SelfCheckRecorder& r, ShortcutCenter& center, const QList<Row>& rows)
+void runTable(HarnessReport& r, ShortcutCenter& center, const QList<Row>& rows)
 {
     for (const Row& row : rows) {
         if (row.rebind) {
@@ -69,14 +69,9 @@ void runTable(SelfCheckRecorder& r, ShortcutCenter& center, const QList<Row>& ro
     }
 }
 
-void header(const QString& text)
+void testPhysicalKeysToleratModifiers(HarnessReport& r)
 {
-    printStdout(QStringLiteral("\n") + text);
-}
-
-void testPhysicalKeysToleratModifiers(SelfCheckRecorder& r)
-{
-    header(QStringLiteral("Test A: J/K/L shuttle keys tolerate modifiers (no ShortcutAction covers them)"));
+    r.section(QStringLiteral("Test A: J/K/L shuttle keys tolerate modifiers (no ShortcutAction covers them)"));
     const auto scratch = freshCenter();
     const Outcome back = Outcome::physical(PhysicalKey::shuttleBackward);
     runTable(r, scratch->center(), {
@@ -92,9 +87,9 @@ void testPhysicalKeysToleratModifiers(SelfCheckRecorder& r)
     });
 }
 
-void testZoomToleratesModifiers(SelfCheckRecorder& r)
+void testZoomToleratesModifiers(HarnessReport& r)
 {
-    header(QStringLiteral("Test B: zoom's +/=/- character alias tolerates modifiers"));
+    r.section(QStringLiteral("Test B: zoom's +/=/- character alias tolerates modifiers"));
     const auto scratch = freshCenter();
     const Outcome in = Outcome::legacy(ShortcutAction::zoomIn);
     const Outcome out = Outcome::legacy(ShortcutAction::zoomOut);
@@ -109,9 +104,9 @@ void testZoomToleratesModifiers(SelfCheckRecorder& r)
     });
 }
 
-void testDigitsDeferToRegistry(SelfCheckRecorder& r)
+void testDigitsDeferToRegistry(HarnessReport& r)
 {
-    header(QStringLiteral("Test C: digit keys defer to a registry binding on the same combination"));
+    r.section(QStringLiteral("Test C: digit keys defer to a registry binding on the same combination"));
     const auto scratch = freshCenter();
     runTable(r, scratch->center(), {
         press(18, "1", "1", 0, Outcome::assignKeyword(1), "plain 1 assigns keyword 1"),
@@ -127,9 +122,9 @@ void testDigitsDeferToRegistry(SelfCheckRecorder& r)
     });
 }
 
-void testRegistryStillWins515(SelfCheckRecorder& r)
+void testRegistryStillWins515(HarnessReport& r)
 {
-    header(QStringLiteral("Test D: a remapped action still wins, and its old key goes silent (#515)"));
+    r.section(QStringLiteral("Test D: a remapped action still wins, and its old key goes silent (#515)"));
     const auto scratch = freshCenter();
     runTable(r, scratch->center(), {
         press(8, "c", "c", 0, Outcome::registry(ShortcutAction::toggleDiscardAtPlayhead),
@@ -150,9 +145,9 @@ void testRegistryStillWins515(SelfCheckRecorder& r)
     });
 }
 
-void testLegacyFallbackOnlyWhenUnbound(SelfCheckRecorder& r)
+void testLegacyFallbackOnlyWhenUnbound(HarnessReport& r)
 {
-    header(QStringLiteral("Test E: the legacy table fires only for an UNBOUND action"));
+    r.section(QStringLiteral("Test E: the legacy table fires only for an UNBOUND action"));
     const auto scratch = freshCenter();
     runTable(r, scratch->center(), {
         rebind(Shortcut::unbound(), ShortcutAction::playPause),
@@ -163,9 +158,9 @@ void testLegacyFallbackOnlyWhenUnbound(SelfCheckRecorder& r)
     });
 }
 
-void testDefaultsNeverReachTheLegacyTable(SelfCheckRecorder& r)
+void testDefaultsNeverReachTheLegacyTable(HarnessReport& r)
 {
-    header(QStringLiteral("Test F: at the defaults every legacy combination resolves through the registry"));
+    r.section(QStringLiteral("Test F: at the defaults every legacy combination resolves through the registry"));
     const auto scratch = freshCenter();
     struct Combination {
         quint16 keyCode;
@@ -217,9 +212,9 @@ void testDefaultsNeverReachTheLegacyTable(SelfCheckRecorder& r)
     r.check(allMirror, QStringLiteral("legacyMirror maps every one of them to the same action"));
 }
 
-void testNSEventPathAgreesWithIngredients(SelfCheckRecorder& r)
+void testNSEventPathAgreesWithIngredients(HarnessReport& r)
 {
-    header(QStringLiteral("Test G: the real NSEvent path derives the same modifiers as the registry"));
+    r.section(QStringLiteral("Test G: the real NSEvent path derives the same modifiers as the registry"));
     const auto scratch = freshCenter();
     scratch->center().setBinding(Shortcut("1", M::command), ShortcutAction::confirmClip);
     struct EventRow {
@@ -247,9 +242,9 @@ void testNSEventPathAgreesWithIngredients(SelfCheckRecorder& r)
     }
 }
 
-void testReservedKeyspaceIsVisibleToSettings(SelfCheckRecorder& r)
+void testReservedKeyspaceIsVisibleToSettings(HarnessReport& r)
 {
-    header(QStringLiteral("Test H: bare digits and bare J/K/L are reported as reserved before a rebind is applied"));
+    r.section(QStringLiteral("Test H: bare digits and bare J/K/L are reported as reserved before a rebind is applied"));
     const auto reserved = [](const Shortcut& shortcut) {
         return MiniTimelineKeyDispatch::reservedKeyspaceDescription(shortcut).has_value();
     };
@@ -300,8 +295,7 @@ void testReservedKeyspaceIsVisibleToSettings(SelfCheckRecorder& r)
 
 bool MiniTimelineKeyDispatchTests::runAll()
 {
-    SelfCheckRecorder r;
-    printStdout(QStringLiteral("\n=== Mini-Timeline Key Dispatch Tests ==="));
+    HarnessReport r(QStringLiteral("\n=== Mini-Timeline Key Dispatch Tests ==="));
     testPhysicalKeysToleratModifiers(r);
     testZoomToleratesModifiers(r);
     testDigitsDeferToRegistry(r);

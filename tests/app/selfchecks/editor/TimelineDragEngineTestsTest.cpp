@@ -1,20 +1,19 @@
-#include "selfchecks/SelfCheckRecorder.h"
-#include "selfchecks/TimelineDragEngineTests.h"
+#include "selfchecks/HarnessReport.h"
+#include "selfchecks/editor/TimelineDragEngineTests.h"
 
 #include <gtest/gtest.h>
 
-TEST(SelfCheckRecorder, PrintsEveryCheckAndKeepsFailedLabels)
+TEST(HarnessReport, PrintsEveryCheckAndKeepsFailedLabels)
 {
-    SelfCheckRecorder recorder;
     testing::internal::CaptureStdout();
-    recorder.check(true, QStringLiteral("kept"));
-    recorder.check(false, QStringLiteral("broken (got [1.0])"));
+    HarnessReport report(QStringLiteral("=== Title ==="));
+    report.check(true, QStringLiteral("kept"));
+    report.check(false, QStringLiteral("broken (got [1.0])"));
+    report.section(QStringLiteral("Next"));
     const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
-    EXPECT_EQ(out, QStringLiteral("  ✓ kept\n  ✗ FAILED: broken (got [1.0])\n"));
-    EXPECT_EQ(recorder.failures(), QStringList {QStringLiteral("broken (got [1.0])")});
-    EXPECT_FALSE(recorder.passed());
-    recorder.reset();
-    EXPECT_TRUE(recorder.passed());
+    EXPECT_EQ(out, QStringLiteral("=== Title ===\n  ✓ kept\n  ✗ FAILED: broken (got [1.0])\n\nNext\n"));
+    EXPECT_EQ(report.failures(), QStringList {QStringLiteral("broken (got [1.0])")});
+    EXPECT_FALSE(report.passed());
 }
 
 TEST(TimelineDragEngineTests, ReportsEverySectionAndPasses)

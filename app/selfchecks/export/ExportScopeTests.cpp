@@ -1,4 +1,4 @@
-#include "selfchecks/ExportScopeTests.h"
+#include "selfchecks/export/ExportScopeTests.h"
 
 #include "selfchecks/HarnessReport.h"
 #include "selfchecks/PinnedSettings.h"

@@ -1,4 +1,4 @@
-#include "selfchecks/ScratchShortcutCenter.h"
+#include "selfchecks/shortcuts/ScratchShortcutCenter.h"
 
 #include "core/AppPaths.h"
 

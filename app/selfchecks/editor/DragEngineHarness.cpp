@@ -1,4 +1,4 @@
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 #include "core/Log.h"
 #include "core/ValueFormatter.h"

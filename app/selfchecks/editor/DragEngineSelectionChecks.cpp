@@ -1,7 +1,7 @@
 // The selection-move checks of the drag-engine self-check: a plain move carries its selection
 // as one rigid piece, brakes as one piece, and after the commit a pushed neighbour meets the
 // mover's edge exactly.
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 #include "editor/drag/DragCommit.h"
 #include "editor/drag/DragPreview.h"
