@@ -111,7 +111,7 @@ void CaptionMatcher::setLastDiagnostics(const QList<SyncClipMatcher::ClipDiagnos
 
 QList<MatchResult> CaptionMatcher::match(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
                                          double threshold, std::optional<MatchingMode> mode, bool combineCaptions,
-                                         bool strictSequence, bool matchAcrossScenes)
+                                         bool strictSequence, bool matchAcrossScenes, const QString& languageCode)
 {
     const MatchingMode chosen = mode.value_or(m_matchingMode);
     if (chosen == MatchingMode::perClip) {
@@ -119,7 +119,7 @@ QList<MatchResult> CaptionMatcher::match(const QList<DialogueKeyword>& keywords,
         if (!clips.isEmpty()) {
             const SyncClipMatcher matcher;
             const auto outcome =
-                matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, QStringLiteral("de"));
+                matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, languageCode);
             setLastDiagnostics(outcome.diagnostics);
             const QList<MatchResult> results = SyncClipMatcher::convertToMatchResults(outcome.results, keywords);
             setMatchResults(results);

@@ -58,11 +58,12 @@ public:
 
     // A session run or the re-match of one line: lexical mode (or per-clip mode when the
     // autosequence yields no clip) runs the lexical matcher; per-clip mode runs the per-clip
-    // matcher on the clips of autoSequenceXML at 24 fps with language "de". An absent mode
-    // uses matchingMode(). `threshold` has no effect in per-clip mode. One result per line.
+    // matcher on the clips of autoSequenceXML at 24 fps with the given language (that of the
+    // transcription; "de" when the caller names none). An absent mode uses matchingMode().
+    // `threshold` has no effect in per-clip mode. One result per line.
     QList<MatchResult> match(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions, double threshold,
                              std::optional<MatchingMode> mode, bool combineCaptions, bool strictSequence,
-                             bool matchAcrossScenes);
+                             bool matchAcrossScenes, const QString& languageCode = QStringLiteral("de"));
     // Event-direct matching: the captions of each clip (frames from the clip's own start) are
     // moved onto the clip's offset and matched per clip.
     QList<MatchResult> matchWithClips(const QList<DialogueKeyword>& keywords, const QList<SyncClipData>& syncClips,

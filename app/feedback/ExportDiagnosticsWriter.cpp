@@ -1,0 +1,126 @@
+#include "feedback/ExportDiagnosticsWriter.h"
+
+#include "core/JsonEncoding.h"
+#include "feedback/ExportDiagnosticsRecords.h"
+#include "sessions/SessionManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace {
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The first free base name for the stamp: "export-<stamp>", then "export-<stamp>-001", ...
+QString freeExportBase(const QDir& dir, const QString& stamp)
+{
+    const QString base = ExportDiagnosticsLocation::exportPrefix() + stamp;
+    auto taken = [&dir](const QString& name) {
+        return QFileInfo::exists(dir.filePath(name + QStringLiteral(".fcpxml")))
+            || QFileInfo::exists(dir.filePath(name + QStringLiteral(".json")));
+    };
+    if (!taken(base))
+        return base;
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QStringLiteral("-%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+}
+
+QString ExportDiagnosticsWriter::stamp(const QDateTime& now)
+{
+    return now.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HHmmss-zzz"));
+}
+
+QString ExportDiagnosticsWriter::appVersion()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0") : version;
+}
+
+std::optional<QUuid> ExportDiagnosticsWriter::currentSessionId()
+{
+    return SessionManager::shared().currentSessionId();
+}
+
+void ExportDiagnosticsWriter::saveExportCopy(const QString& xml, qint64 keywordCount, qint64 clipCount,
+                                             bool includeZusatztitel, bool includeActionCut,
+                                             bool markRejectedOutsideActionCut, qint64 handleStartFrames,
+                                             qint64 handleEndFrames, double frameRate,
+                                             const std::optional<QString>& exportScope, const QString& trigger,
+                                             const QDateTime& now)
+{
+    const auto session = currentSessionId();
+    if (!session)
+        return;
+    const QDir dir(ExportDiagnosticsLocation::directory(*session));
+    const QString when = stamp(now);
+    ExportDiagnosticsManifest manifest { when, trigger, appVersion(), keywordCount, clipCount, includeZusatztitel,
+                                         includeActionCut, markRejectedOutsideActionCut, handleStartFrames,
+                                         handleEndFrames, frameRate, exportScope };
+    const QString base = freeExportBase(dir, when);
+    JsonEncoding::writeFileAtomically(dir.filePath(base + QStringLiteral(".fcpxml")), xml.toUtf8());
+    JsonEncoding::writeFileAtomically(dir.filePath(base + QStringLiteral(".json")), compact(manifest.toJson()));
+    ExportDiagnosticsLocation::rotate(dir.path(), 20);
+}
+
+void ExportDiagnosticsWriter::saveScriptBaselineIfNeeded(const QList<DialogueKeyword>& lines, const QDateTime& now)
+{
+    const auto session = currentSessionId();
+    if (!session)
+        return;
+    const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::script);
+    if (QFileInfo::exists(path))
+        return;
+    ExportDiagnosticsScriptBaseline baseline { stamp(now), appVersion(), lines.size(), {} };
+    for (const DialogueKeyword& line : lines)
+        baseline.keywords.append(BaselineScriptKeywordSnapshot::of(line));
+    JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
+}
+
+void ExportDiagnosticsWriter::saveMatchBaselineIfNeeded(const QList<MatchResult>& results,
+                                                        const QHash<QUuid, DialogueKeyword>& keywordStore,
+                                                        const QDateTime& now)
+{
+    const auto session = currentSessionId();
+    if (!session)
+        return;
+    const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::match);
+    if (QFileInfo::exists(path))
+        return;
+    const auto baseline = ExportDiagnosticsMatchBaseline::of(results, keywordStore, stamp(now), appVersion());
+    JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
+}
+
+QList<ExportDiagnosticsWriter::Attachment> ExportDiagnosticsWriter::diagnosticsAttachments(const QUuid& sessionId)
+{
+    QList<Attachment> attachments;
+    for (const auto kind : ExportDiagnosticsLocation::allBaselineKinds()) {
+        const QString path = ExportDiagnosticsLocation::baselineURL(sessionId, kind);
+        if (const auto data = readWhole(path))
+            attachments.append({ QFileInfo(path).fileName(), *data });
+    }
+    const auto newest = ExportDiagnosticsLocation::mostRecentExport(ExportDiagnosticsLocation::directory(sessionId));
+    if (newest) {
+        for (const QString& path : { newest->fcpxml, newest->manifest }) {
+            if (const auto data = readWhole(path))
+                attachments.append({ QFileInfo(path).fileName(), *data });
+        }
+    }
+    return attachments;
+}
