@@ -18,6 +18,9 @@
 #include "model/EditorWorkingCopy.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -203,26 +206,42 @@ void MatchingEngine::performMatching(AppState& appState, const MatchScope& scope
     Q_UNUSED(task);
 }
 
-QList<MatchResult> MatchingEngine::matchOnCaptions(AppState& appState, const QList<DialogueKeyword>& lines,
-                                                   const MatchScope& scope)
+QCoro::Task<QList<MatchResult>> MatchingEngine::matchOnCaptions(AppState& appState, QList<DialogueKeyword> lines,
+                                                                MatchScope scope)
 {
-    CaptionMatcher& matcher = CaptionMatcher::shared();
+    CaptionMatcher* matcher = &CaptionMatcher::shared();
     const QString language = appState.transcription().language();
+    const double threshold = appState.similarityThreshold();
+    const bool acrossScenes = m_matchAcrossScenes;
+    QFuture<CaptionMatcher::RunOutcome> work;
     if (appState.isEventDirectMode() && appState.eventDirectResult()) {
         QList<SyncClipData> clips = EventDirectSyncClips::syncClips(*appState.eventDirectResult());
         if (scope.clipName())
             clips.removeIf([&scope](const SyncClipData& clip) { return clip.clipName != *scope.clipName(); });
+        if (clips.isEmpty())
+            co_return QList<MatchResult>();
         QHash<QString, QList<Caption>> perClip;
         const EventDirectCaptions& stored = appState.eventDirectCaptions();
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             perClip.insert(it.key(), it.value());
-        return matcher.matchWithClips(lines, clips, perClip, appState.similarityThreshold(), m_matchAcrossScenes,
-                                      language);
+        work = QtConcurrent::run([=] {
+            return matcher->computeWithClips(lines, clips, perClip, threshold, acrossScenes, language);
+        });
+    } else {
+        const MatchingMode mode = m_matchingMode;
+        const QString xml = appState.autoSequenceXML();
+        const QList<Caption> captions = appState.captions();
+        const bool combine = appState.combineCaptions();
+        const bool strict = appState.strictSequence();
+        matcher->setMatchingMode(mode);
+        matcher->setAutoSequenceXML(xml);
+        work = QtConcurrent::run([=] {
+            return matcher->computeMatch(xml, lines, captions, threshold, mode, combine, strict, acrossScenes, language);
+        });
     }
-    matcher.setMatchingMode(m_matchingMode);
-    matcher.setAutoSequenceXML(appState.autoSequenceXML());
-    return matcher.match(lines, appState.captions(), appState.similarityThreshold(), m_matchingMode,
-                         appState.combineCaptions(), appState.strictSequence(), m_matchAcrossScenes, language);
+    const CaptionMatcher::RunOutcome outcome = co_await work;
+    CaptionMatcher::shared().publish(outcome);
+    co_return outcome.results;
 }
 
 QCoro::Task<> MatchingEngine::run(QPointer<AppState> appState, QList<DialogueKeyword> active, MatchScope scope)
@@ -233,7 +252,9 @@ QCoro::Task<> MatchingEngine::run(QPointer<AppState> appState, QList<DialogueKey
         for (const DialogueKeyword& line : active)
             results.append(noMatchResult(line.id, kNoCaptionsNote));
     } else {
-        results = matchOnCaptions(*appState, active, scope);
+        results = co_await matchOnCaptions(*appState, active, scope);
+        if (!self || !appState)
+            co_return;
         setMatchingProgress(CaptionMatcher::shared().matchingProgress());
     }
 
@@ -364,7 +385,13 @@ QCoro::Task<> MatchingEngine::rematchSingleKeyword(QUuid keywordId, AppState& ap
     if (hasNoCaptions(appState)) {
         result = noMatchResult(line.id, kNoCaptionsNote);
     } else {
-        const QList<MatchResult> results = matchOnCaptions(appState, { line }, MatchScope::wholeSession());
+        QPointer<MatchingEngine> guard(this);
+        QPointer<AppState> stateGuard(&appState);
+        QList<DialogueKeyword> only;
+        only.append(line);
+        const QList<MatchResult> results = co_await matchOnCaptions(appState, only, MatchScope::wholeSession());
+        if (!guard || !stateGuard)
+            co_return;
         if (!results.isEmpty())
             result = results.first();
     }

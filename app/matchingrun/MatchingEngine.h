@@ -7,7 +7,8 @@
 // re-matches a single line and turns the transcription of the assembled sequence into captions.
 //
 // Main thread only. A run is a coroutine on the main thread, started and not kept; its
-// suspension points are the language-model requests. When placements meet edited mirror clips
+// suspension points are the matching itself (done on a worker thread from copies of the inputs,
+// so the window stays live) and the language-model requests. When placements meet edited mirror clips
 // the run parks until resolveForkedMirrorChoice() answers (AppState::isMatching stays true).
 #include "matching/CaptionMatcher.h"
 #include "matchingrun/ClipRegenInfo.h"
@@ -117,8 +118,9 @@ private:
     };
 
     QCoro::Task<> run(QPointer<AppState> appState, QList<DialogueKeyword> active, MatchScope scope);
-    QList<MatchResult> matchOnCaptions(AppState& appState, const QList<DialogueKeyword>& lines,
-                                       const MatchScope& scope);
+    // Matches on a worker thread (the window stays live) and publishes the outcome in the shared
+    // caption matcher when it is back on the main thread.
+    QCoro::Task<QList<MatchResult>> matchOnCaptions(AppState& appState, QList<DialogueKeyword> lines, MatchScope scope);
     void regenerate(AppState& appState, Regeneration regeneration);
     void apply(AppState& appState, const Regeneration& regeneration, bool reDerive);
     static bool hasNoCaptions(const AppState& appState);

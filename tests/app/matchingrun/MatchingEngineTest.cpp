@@ -196,7 +196,12 @@ TEST(MatchingEngineRun, EventDirectRunPlacesBlocksAndAClipRunMerges)
     const Day day;
     day.load(state);
     state.setHighestCompletedPhase(WorkflowPhase::keywords);
-    ASSERT_TRUE(runToEnd(engine, [&] { engine.performMatching(state, Scope::wholeSession()); }));
+    // Matching runs off the main thread: the call returns while the run is still going.
+    ASSERT_TRUE(runToEnd(engine, [&] {
+        engine.performMatching(state, Scope::wholeSession());
+        EXPECT_TRUE(state.isMatching());
+        EXPECT_EQ(state.matchRunId(), 0);
+    }));
     EXPECT_EQ(state.statusMessage(), u("Matched 3/4 keywords (3 total instances) using Per Clip mode"));
     EXPECT_EQ(state.highestCompletedPhase(), WorkflowPhase::keywords);
     ASSERT_TRUE(state.timelineEdits().contains("1-1-1 A"));
