@@ -1,89 +1,8 @@
 #include "feedback/ExportDiagnosticsRecords.h"
 
-#include <QJsonArray>
-#include <cmath>
+#include "model/JsonCoding.h"
 
-namespace {
-// Typed reads of required and optional keys; any failure marks the reader failed.
-class Reader {
-public:
-    explicit Reader(const QJsonObject& object) : m_object(object) { }
-    bool ok() const { return m_ok; }
-
-    QString text(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        m_ok = m_ok && value.isString();
-        return value.toString();
-    }
-    std::optional<QString> optionalText(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined())
-            return std::nullopt;
-        m_ok = m_ok && value.isString();
-        return value.toString();
-    }
-    qint64 integer(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        const double number = value.toDouble();
-        m_ok = m_ok && value.isDouble() && std::trunc(number) == number;
-        return static_cast<qint64>(number);
-    }
-    double number(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        m_ok = m_ok && value.isDouble();
-        return value.toDouble();
-    }
-    bool boolean(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        m_ok = m_ok && value.isBool();
-        return value.toBool();
-    }
-    template <typename T>
-    QList<T> list(const QString& key)
-    {
-        const QJsonValue value = m_object.value(key);
-        QList<T> items;
-        m_ok = m_ok && value.isArray();
-        for (const QJsonValue& element : value.toArray()) {
-            const auto item = T::fromJson(element.toObject());
-            m_ok = m_ok && element.isObject() && item.has_value();
-            if (item)
-                items.append(*item);
-        }
-        return items;
-    }
-
-private:
-    const QJsonObject& m_object;
-    bool m_ok = true;
-};
-
-template <typename T>
-std::optional<T> finished(const Reader& reader, T value)
-{
-    return reader.ok() ? std::optional<T>(std::move(value)) : std::nullopt;
-}
-
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-template <typename T>
-QJsonArray array(const QList<T>& items)
-{
-    QJsonArray result;
-    for (const T& item : items)
-        result.append(item.toJson());
-    return result;
-}
-}
+using JsonCoding::insertOptional;
 
 QJsonObject ExportDiagnosticsManifest::toJson() const
 {
@@ -104,23 +23,23 @@ QJsonObject ExportDiagnosticsManifest::toJson() const
     return object;
 }
 
-std::optional<ExportDiagnosticsManifest> ExportDiagnosticsManifest::fromJson(const QJsonObject& object)
+ExportDiagnosticsManifest ExportDiagnosticsManifest::fromJson(const QJsonValue& value, const QString& path)
 {
-    Reader r(object);
+    const JsonCoding::ObjectReader r(value, path);
     ExportDiagnosticsManifest m;
-    m.timestamp = r.text(QStringLiteral("timestamp"));
-    m.trigger = r.text(QStringLiteral("trigger"));
-    m.appVersion = r.text(QStringLiteral("appVersion"));
-    m.keywordCount = r.integer(QStringLiteral("keywordCount"));
-    m.clipCount = r.integer(QStringLiteral("clipCount"));
+    m.timestamp = r.string(QStringLiteral("timestamp"));
+    m.trigger = r.string(QStringLiteral("trigger"));
+    m.appVersion = r.string(QStringLiteral("appVersion"));
+    m.keywordCount = r.int64(QStringLiteral("keywordCount"));
+    m.clipCount = r.int64(QStringLiteral("clipCount"));
     m.includeZusatztitel = r.boolean(QStringLiteral("includeZusatztitel"));
     m.includeActionCut = r.boolean(QStringLiteral("includeActionCut"));
     m.markRejectedOutsideActionCut = r.boolean(QStringLiteral("markRejectedOutsideActionCut"));
-    m.handleStartFrames = r.integer(QStringLiteral("handleStartFrames"));
-    m.handleEndFrames = r.integer(QStringLiteral("handleEndFrames"));
+    m.handleStartFrames = r.int64(QStringLiteral("handleStartFrames"));
+    m.handleEndFrames = r.int64(QStringLiteral("handleEndFrames"));
     m.frameRate = r.number(QStringLiteral("frameRate"));
-    m.exportScope = r.optionalText(QStringLiteral("exportScope"));
-    return finished(r, m);
+    m.exportScope = r.optionalString(QStringLiteral("exportScope"));
+    return m;
 }
 
 BaselineScriptKeywordSnapshot BaselineScriptKeywordSnapshot::of(const DialogueKeyword& line)
@@ -140,16 +59,16 @@ QJsonObject BaselineScriptKeywordSnapshot::toJson() const
     return object;
 }
 
-std::optional<BaselineScriptKeywordSnapshot> BaselineScriptKeywordSnapshot::fromJson(const QJsonObject& object)
+BaselineScriptKeywordSnapshot BaselineScriptKeywordSnapshot::fromJson(const QJsonValue& value, const QString& path)
 {
-    Reader r(object);
+    const JsonCoding::ObjectReader r(value, path);
     BaselineScriptKeywordSnapshot s;
-    s.number = r.integer(QStringLiteral("number"));
-    s.suffix = r.text(QStringLiteral("suffix"));
-    s.character = r.text(QStringLiteral("character"));
-    s.dialogue = r.text(QStringLiteral("dialogue"));
-    s.sceneNumber = r.optionalText(QStringLiteral("sceneNumber"));
-    return finished(r, s);
+    s.number = r.int64(QStringLiteral("number"));
+    s.suffix = r.string(QStringLiteral("suffix"));
+    s.character = r.string(QStringLiteral("character"));
+    s.dialogue = r.string(QStringLiteral("dialogue"));
+    s.sceneNumber = r.optionalString(QStringLiteral("sceneNumber"));
+    return s;
 }
 
 QJsonObject ExportDiagnosticsScriptBaseline::toJson() const
@@ -158,19 +77,19 @@ QJsonObject ExportDiagnosticsScriptBaseline::toJson() const
         { QStringLiteral("timestamp"), timestamp },
         { QStringLiteral("appVersion"), appVersion },
         { QStringLiteral("keywordCount"), keywordCount },
-        { QStringLiteral("keywords"), array(keywords) },
+        { QStringLiteral("keywords"), JsonCoding::encodeList(keywords) },
     };
 }
 
-std::optional<ExportDiagnosticsScriptBaseline> ExportDiagnosticsScriptBaseline::fromJson(const QJsonObject& object)
+ExportDiagnosticsScriptBaseline ExportDiagnosticsScriptBaseline::fromJson(const QJsonValue& value, const QString& path)
 {
-    Reader r(object);
+    const JsonCoding::ObjectReader r(value, path);
     ExportDiagnosticsScriptBaseline b;
-    b.timestamp = r.text(QStringLiteral("timestamp"));
-    b.appVersion = r.text(QStringLiteral("appVersion"));
-    b.keywordCount = r.integer(QStringLiteral("keywordCount"));
+    b.timestamp = r.string(QStringLiteral("timestamp"));
+    b.appVersion = r.string(QStringLiteral("appVersion"));
+    b.keywordCount = r.int64(QStringLiteral("keywordCount"));
     b.keywords = r.list<BaselineScriptKeywordSnapshot>(QStringLiteral("keywords"));
-    return finished(r, b);
+    return b;
 }
 
 BaselineMatchSnapshot BaselineMatchSnapshot::of(const MatchResult& result, const QHash<QUuid, DialogueKeyword>& store)
@@ -202,17 +121,17 @@ QJsonObject BaselineMatchSnapshot::toJson() const
     return object;
 }
 
-std::optional<BaselineMatchSnapshot> BaselineMatchSnapshot::fromJson(const QJsonObject& object)
+BaselineMatchSnapshot BaselineMatchSnapshot::fromJson(const QJsonValue& value, const QString& path)
 {
-    Reader r(object);
+    const JsonCoding::ObjectReader r(value, path);
     BaselineMatchSnapshot s;
-    s.keywordNumber = r.integer(QStringLiteral("keywordNumber"));
-    s.keywordSuffix = r.text(QStringLiteral("keywordSuffix"));
-    s.matchStatus = r.text(QStringLiteral("matchStatus"));
+    s.keywordNumber = r.int64(QStringLiteral("keywordNumber"));
+    s.keywordSuffix = r.string(QStringLiteral("keywordSuffix"));
+    s.matchStatus = r.string(QStringLiteral("matchStatus"));
     s.bestSimilarity = r.number(QStringLiteral("bestSimilarity"));
-    s.matchedCaptionText = r.optionalText(QStringLiteral("matchedCaptionText"));
-    s.note = r.optionalText(QStringLiteral("note"));
-    return finished(r, s);
+    s.matchedCaptionText = r.optionalString(QStringLiteral("matchedCaptionText"));
+    s.note = r.optionalString(QStringLiteral("note"));
+    return s;
 }
 
 ExportDiagnosticsMatchBaseline ExportDiagnosticsMatchBaseline::of(const QList<MatchResult>& results,
@@ -249,23 +168,23 @@ QJsonObject ExportDiagnosticsMatchBaseline::toJson() const
         { QStringLiteral("noMatchCount"), noMatchCount },
         { QStringLiteral("nonDialogueCount"), nonDialogueCount },
         { QStringLiteral("llmFilledCount"), llmFilledCount },
-        { QStringLiteral("matches"), array(matches) },
+        { QStringLiteral("matches"), JsonCoding::encodeList(matches) },
     };
 }
 
-std::optional<ExportDiagnosticsMatchBaseline> ExportDiagnosticsMatchBaseline::fromJson(const QJsonObject& object)
+ExportDiagnosticsMatchBaseline ExportDiagnosticsMatchBaseline::fromJson(const QJsonValue& value, const QString& path)
 {
-    Reader r(object);
+    const JsonCoding::ObjectReader r(value, path);
     ExportDiagnosticsMatchBaseline b;
-    b.timestamp = r.text(QStringLiteral("timestamp"));
-    b.appVersion = r.text(QStringLiteral("appVersion"));
-    b.exactMatchCount = r.integer(QStringLiteral("exactMatchCount"));
-    b.closeMatchCount = r.integer(QStringLiteral("closeMatchCount"));
-    b.minorDifferenceCount = r.integer(QStringLiteral("minorDifferenceCount"));
-    b.majorDifferenceCount = r.integer(QStringLiteral("majorDifferenceCount"));
-    b.noMatchCount = r.integer(QStringLiteral("noMatchCount"));
-    b.nonDialogueCount = r.integer(QStringLiteral("nonDialogueCount"));
-    b.llmFilledCount = r.integer(QStringLiteral("llmFilledCount"));
+    b.timestamp = r.string(QStringLiteral("timestamp"));
+    b.appVersion = r.string(QStringLiteral("appVersion"));
+    b.exactMatchCount = r.int64(QStringLiteral("exactMatchCount"));
+    b.closeMatchCount = r.int64(QStringLiteral("closeMatchCount"));
+    b.minorDifferenceCount = r.int64(QStringLiteral("minorDifferenceCount"));
+    b.majorDifferenceCount = r.int64(QStringLiteral("majorDifferenceCount"));
+    b.noMatchCount = r.int64(QStringLiteral("noMatchCount"));
+    b.nonDialogueCount = r.int64(QStringLiteral("nonDialogueCount"));
+    b.llmFilledCount = r.int64(QStringLiteral("llmFilledCount"));
     b.matches = r.list<BaselineMatchSnapshot>(QStringLiteral("matches"));
-    return finished(r, b);
+    return b;
 }

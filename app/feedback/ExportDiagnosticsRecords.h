@@ -3,7 +3,7 @@
 // one-time baselines of the first script parse and the first matching run.
 //
 // JSON: compact, keys exactly as the fields are named; an absent optional is left out (never
-// null). Reading requires every non-optional key with its type and gives nothing otherwise.
+// null). Reading requires every non-optional key with its type (JsonDecodingError otherwise).
 #include "model/MatchResult.h"
 #include "model/keywords/DialogueKeyword.h"
 
@@ -29,7 +29,7 @@ struct ExportDiagnosticsManifest {
 
     bool operator==(const ExportDiagnosticsManifest&) const = default;
     QJsonObject toJson() const;
-    static std::optional<ExportDiagnosticsManifest> fromJson(const QJsonObject& object);
+    static ExportDiagnosticsManifest fromJson(const QJsonValue& value, const QString& path = {});
 };
 
 struct BaselineScriptKeywordSnapshot {
@@ -42,7 +42,7 @@ struct BaselineScriptKeywordSnapshot {
     static BaselineScriptKeywordSnapshot of(const DialogueKeyword& line);
     bool operator==(const BaselineScriptKeywordSnapshot&) const = default;
     QJsonObject toJson() const;
-    static std::optional<BaselineScriptKeywordSnapshot> fromJson(const QJsonObject& object);
+    static BaselineScriptKeywordSnapshot fromJson(const QJsonValue& value, const QString& path = {});
 };
 
 struct ExportDiagnosticsScriptBaseline {
@@ -53,7 +53,7 @@ struct ExportDiagnosticsScriptBaseline {
 
     bool operator==(const ExportDiagnosticsScriptBaseline&) const = default;
     QJsonObject toJson() const;
-    static std::optional<ExportDiagnosticsScriptBaseline> fromJson(const QJsonObject& object);
+    static ExportDiagnosticsScriptBaseline fromJson(const QJsonValue& value, const QString& path = {});
 };
 
 struct BaselineMatchSnapshot {
@@ -67,7 +67,7 @@ struct BaselineMatchSnapshot {
     static BaselineMatchSnapshot of(const MatchResult& result, const QHash<QUuid, DialogueKeyword>& store);
     bool operator==(const BaselineMatchSnapshot&) const = default;
     QJsonObject toJson() const;
-    static std::optional<BaselineMatchSnapshot> fromJson(const QJsonObject& object);
+    static BaselineMatchSnapshot fromJson(const QJsonValue& value, const QString& path = {});
 };
 
 struct ExportDiagnosticsMatchBaseline {
@@ -88,5 +88,5 @@ struct ExportDiagnosticsMatchBaseline {
                                              const QString& appVersion);
     bool operator==(const ExportDiagnosticsMatchBaseline&) const = default;
     QJsonObject toJson() const;
-    static std::optional<ExportDiagnosticsMatchBaseline> fromJson(const QJsonObject& object);
+    static ExportDiagnosticsMatchBaseline fromJson(const QJsonValue& value, const QString& path = {});
 };

@@ -1,6 +1,7 @@
 #include "matchingrun/MatchingEngine.h"
 
 #include "core/Log.h"
+#include "core/ObservableSetter.h"
 #include "export/CaptionGenerator.h"
 #include "feedback/ExportDiagnosticsWriter.h"
 #include "llm/LLMGapFiller.h"
@@ -88,32 +89,27 @@ MatchingEngine::~MatchingEngine() = default;
 
 void MatchingEngine::setMatchingMode(MatchingMode mode)
 {
-    m_matchingMode = mode;
-    emit changed();
+    setObservable(this, m_matchingMode, mode, &MatchingEngine::changed);
 }
 
 void MatchingEngine::setMatchAcrossScenes(bool value)
 {
-    m_matchAcrossScenes = value;
-    emit changed();
+    setObservable(this, m_matchAcrossScenes, value, &MatchingEngine::changed);
 }
 
 void MatchingEngine::setShowRematchConfirmation(bool value)
 {
-    m_showRematchConfirmation = value;
-    emit changed();
+    setObservable(this, m_showRematchConfirmation, value, &MatchingEngine::changed);
 }
 
 void MatchingEngine::setShowImportAlert(bool value)
 {
-    m_showImportAlert = value;
-    emit changed();
+    setObservable(this, m_showImportAlert, value, &MatchingEngine::changed);
 }
 
 void MatchingEngine::setMatchingProgress(double value)
 {
-    m_matchingProgress = value;
-    emit changed();
+    setObservable(this, m_matchingProgress, value, &MatchingEngine::changed);
 }
 
 QList<DialogueKeyword> MatchingEngine::activeLines(const QList<DialogueKeyword>& lines)

@@ -50,7 +50,7 @@ public:
     explicit MatchingEngine(QObject* parent = nullptr);
     ~MatchingEngine() override;
 
-    // ---- Published fields (changed() after every assignment) ----
+    // ---- Published fields (changed() after every change) ----
     MatchingMode matchingMode() const { return m_matchingMode; }
     void setMatchingMode(MatchingMode mode);
     bool matchAcrossScenes() const { return m_matchAcrossScenes; }

@@ -5,6 +5,7 @@
 #include "feedback/ExportDiagnosticsWriter.h"
 
 #include "core/UserDefaults.h"
+#include "model/JsonCoding.h"
 #include "sessions/SessionManager.h"
 
 #include <QDir>
@@ -168,12 +169,11 @@ TEST(ExportDiagnosticsWriterTest, ExportCopiesWithManifestsAreCappedAtTwenty)
                                                    "export-2025-03-14T091502-123.fcpxml",
                                                    "export-2025-03-14T091502-123.json", "unrelated.fcpxml" }));
     const auto manifest = ExportDiagnosticsManifest::fromJson(readObject(custom.path() + "/export-2025-03-14T091502-123.json"));
-    ASSERT_TRUE(manifest);
-    EXPECT_EQ(manifest->timestamp, "2025-03-14T091502-123");
-    EXPECT_EQ(manifest->trigger, "Export to FCP");
-    EXPECT_EQ(manifest->keywordCount, 12);
-    EXPECT_EQ(manifest->handleEndFrames, 4);
-    EXPECT_FALSE(manifest->exportScope);
+    EXPECT_EQ(manifest.timestamp, "2025-03-14T091502-123");
+    EXPECT_EQ(manifest.trigger, "Export to FCP");
+    EXPECT_EQ(manifest.keywordCount, 12);
+    EXPECT_EQ(manifest.handleEndFrames, 4);
+    EXPECT_FALSE(manifest.exportScope);
     EXPECT_FALSE(readObject(custom.path() + "/export-2025-03-14T091502-123.json").contains("exportScope"));
 
     for (int i = 1; i <= 19; ++i)
@@ -217,16 +217,15 @@ TEST(ExportDiagnosticsWriterTest, BaselinesAreWrittenOnce)
     const MatchResult orphan(QUuid::createUuid(), QUuid::createUuid(), std::optional<Caption>(), 0, MatchStatus::noMatch);
     ExportDiagnosticsWriter::saveMatchBaselineIfNeeded({ found, orphan }, { { line.id, line } }, now);
     const auto match = ExportDiagnosticsMatchBaseline::fromJson(readObject(custom.path() + "/baseline-match.json"));
-    ASSERT_TRUE(match);
-    EXPECT_EQ(match->exactMatchCount, 1);
-    EXPECT_EQ(match->noMatchCount, 1);
-    ASSERT_EQ(match->matches.size(), 2);
-    EXPECT_EQ(match->matches[0].keywordNumber, 7);
-    EXPECT_EQ(match->matches[0].keywordSuffix, "A");
-    EXPECT_EQ(match->matches[0].matchedCaptionText, "Hallo du");
-    EXPECT_EQ(match->matches[1].keywordNumber, -1);
-    EXPECT_TRUE(match->matches[1].keywordSuffix.isEmpty());
-    EXPECT_FALSE(match->matches[1].matchedCaptionText || match->matches[1].note);
+    EXPECT_EQ(match.exactMatchCount, 1);
+    EXPECT_EQ(match.noMatchCount, 1);
+    ASSERT_EQ(match.matches.size(), 2);
+    EXPECT_EQ(match.matches[0].keywordNumber, 7);
+    EXPECT_EQ(match.matches[0].keywordSuffix, "A");
+    EXPECT_EQ(match.matches[0].matchedCaptionText, "Hallo du");
+    EXPECT_EQ(match.matches[1].keywordNumber, -1);
+    EXPECT_TRUE(match.matches[1].keywordSuffix.isEmpty());
+    EXPECT_FALSE(match.matches[1].matchedCaptionText || match.matches[1].note);
     ExportDiagnosticsWriter::saveMatchBaselineIfNeeded({}, {}, now);
     EXPECT_EQ(ExportDiagnosticsMatchBaseline::fromJson(readObject(custom.path() + "/baseline-match.json")), match);
 
@@ -239,7 +238,6 @@ TEST(ExportDiagnosticsWriterTest, BaselinesAreWrittenOnce)
     ExportDiagnosticsLocation::clear(custom.path());
     ExportDiagnosticsWriter::saveMatchBaselineIfNeeded({}, {}, now);
     const auto empty = ExportDiagnosticsMatchBaseline::fromJson(readObject(custom.path() + "/baseline-match.json"));
-    ASSERT_TRUE(empty);
-    EXPECT_TRUE(empty->matches.isEmpty());
-    EXPECT_FALSE(ExportDiagnosticsMatchBaseline::fromJson(QJsonObject { { "timestamp", "x" } }));
+    EXPECT_TRUE(empty.matches.isEmpty());
+    EXPECT_THROW(ExportDiagnosticsMatchBaseline::fromJson(QJsonObject { { "timestamp", "x" } }), JsonDecodingError);
 }

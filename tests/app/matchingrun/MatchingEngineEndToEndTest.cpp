@@ -100,8 +100,7 @@ TEST(MatchingEngineEndToEnd, EventScreenplayAndSeededTranscripts)
     QFile baselineFile(sessionDir.path() + "/.exports/baseline-match.json");
     ASSERT_TRUE(baselineFile.open(QIODevice::ReadOnly));
     const auto baseline = ExportDiagnosticsMatchBaseline::fromJson(QJsonDocument::fromJson(baselineFile.readAll()).object());
-    ASSERT_TRUE(baseline);
-    EXPECT_EQ(baseline->matches.size(), 5);
+    EXPECT_EQ(baseline.matches.size(), 5);
 
     // The editor moves line 2 on camera A by hand, then line 2 and line 3 are re-matched.
     TimelineEditsMap edits = state.timelineEdits();
