@@ -106,7 +106,8 @@ void BM_WholeSessionRun(benchmark::State& bench)
     bench.counters["lines"] = kScenes * kLinesPerScene;
     bench.counters["blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_WholeSessionRun)->Unit(benchmark::kMillisecond);
+// Wall time counts: the matching itself runs on a worker thread.
+BENCHMARK(BM_WholeSessionRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Regeneration of every clip's blocks from stored results; N = blocks placed.
 void BM_PlacementStep(benchmark::State& bench)

@@ -349,8 +349,14 @@ TEST(MatchingEnginePlacements, ForkedMirrorsParkUntilAnswered)
         EXPECT_EQ(engine.forkedMirrorClipNames(), QStringList { "Mirror" });
         EXPECT_FALSE(state.timelineEdits().contains("Donor"));   // nothing written yet
 
+        // A second regeneration that arrives while the question is open waits for the answer.
+        int queued = 0;
+        engine.regenerateTimelineEdits(state, QStringLiteral("Other"), [&] { ++queued; });
+        EXPECT_EQ(queued, 0);
+
         engine.resolveForkedMirrorChoice(reDerive, state);
         EXPECT_EQ(completions, 2);
+        EXPECT_EQ(queued, 1);
         EXPECT_FALSE(engine.showForkedMirrorChoice());
         EXPECT_TRUE(engine.forkedMirrorClipNames().isEmpty());
         EXPECT_EQ(state.timelineEdits().value("Donor").keywords.size(), 1);   // regenerated after either answer
