@@ -219,6 +219,11 @@ TEST(MatchingEngineRun, EventDirectRunPlacesBlocksAndAClipRunMerges)
     EXPECT_EQ(state.matchResults().first().id, firstId);
     EXPECT_EQ(state.matchRunId(), 2);
     EXPECT_EQ(state.statusMessage(), u("Re-matched \"1-1-1 A\": 3 keywords (3 instances) — every other clip left untouched"));
+
+    // Lexical mode does not change the event-direct path; only the texts say "Lexical".
+    engine.setMatchingMode(MatchingMode::lexical);
+    ASSERT_TRUE(runToEnd(engine, [&] { engine.performMatching(state, Scope::wholeSession()); }));
+    EXPECT_EQ(state.statusMessage(), u("Matched 3/4 keywords (3 total instances) using Lexical mode"));
 }
 
 TEST(MatchingEngineRun, RebuildsCaptionsFromTheTranscriptionBelowFrame80000)
