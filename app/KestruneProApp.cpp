@@ -1,7 +1,13 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
+#include "selfchecks/ExportScopeTests.h"
 #include "selfchecks/MulticamSyncTests.h"
+#include "selfchecks/ScriptParserCharacterNameTests.h"
+#include "selfchecks/ShortcutRegistryTests.h"
+#include "selfchecks/RejectedRatingExportTests.h"
+#include "selfchecks/SyncClipRejectMarkerTests.h"
+#include "selfchecks/TimelineDragEngineTests.h"
 #include "selfchecks/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
 
@@ -17,6 +23,18 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
+        {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ShortcutRegistryTests::runAll(); }},
+        {QStringLiteral("--run-syncclip-reject-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SyncClipRejectMarkerTests::runAll(); }},
+        {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
+        {QStringLiteral("--run-reject-rating-export-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
+        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
     };
     return table;
 }

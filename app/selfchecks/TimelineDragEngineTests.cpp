@@ -1,0 +1,20 @@
+#include "selfchecks/TimelineDragEngineTests.h"
+
+#include "selfchecks/DragEngineHarness.h"
+
+namespace TimelineDragEngineTests {
+
+bool runAll()
+{
+    using namespace DragEngineHarness;
+    HarnessReport report(QStringLiteral("=== TimelineDragEngine pure-logic tests ===\n"));
+    runBasicContractTests(report);
+    runNeighbourTests(report);
+    runMagneticRippleTests(report);
+    runSelectionMoveTests(report);
+    runSelectionMoveCounterCheckTests(report);
+    runRippleTrimStartCounterCheckTests(report);
+    return report.finishWithTestsFailedSummary();
+}
+
+}
