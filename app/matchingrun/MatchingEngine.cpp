@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/ObservableSetter.h"
+#include "editor/EditorState.h"
 #include "export/CaptionGenerator.h"
 #include "feedback/ExportDiagnosticsWriter.h"
 #include "llm/LLMGapFiller.h"
@@ -16,7 +17,6 @@
 #include "matchingrun/RequestCountingBackend.h"
 #include "matchingrun/TranscriptionCaptions.h"
 #include "model/AppState.h"
-#include "model/EditorWorkingCopy.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -160,8 +160,12 @@ bool MatchingEngine::hasNoCaptions(const AppState& appState)
 
 void MatchingEngine::commitEditorWorkingCopy(AppState& appState)
 {
-    if (auto* editor = dynamic_cast<EditorWorkingCopy*>(appState.activeEditor()))
-        editor->commitWorkingCopy();
+    // The open clip's pending edits go into the store now, under the clip they were made on; the
+    // editor then holds nothing that a later reload could commit over the fresh placements.
+    if (auto* editor = appState.activeEditorAs<EditorState>()) {
+        editor->commitCurrentClip();
+        editor->clipHasBeenEdited = false;
+    }
 }
 
 void MatchingEngine::performMatching(AppState& appState, const MatchScope& scope)

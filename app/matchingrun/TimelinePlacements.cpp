@@ -1,7 +1,7 @@
 #include "matchingrun/TimelinePlacements.h"
 
 #include "core/UserDefaults.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 #include "export/CaptionGenerator.h"
 #include "matching/SyncClipMatcher.h"
 #include "matchingrun/EventDirectSyncClips.h"

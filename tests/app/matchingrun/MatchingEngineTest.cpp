@@ -8,8 +8,7 @@
 #include "core/UserDefaults.h"
 #include "llm/OllamaClient.h"
 #include "matching/SyncClipMatcher.h"
-#include "model/EditorReloading.h"
-#include "model/EditorWorkingCopy.h"
+#include "editor/EditorState.h"
 #include "core/TaskWaiter.h"
 #include "import/EventImporter.h"
 #include "matchingrun/ForkedMirrors.h"
@@ -52,33 +51,6 @@ struct Day {
         state.setKeywords(lines);
         state.setEventDirectCaptions({ { QStringLiteral("1-1-1 A"), captionsA } });
     }
-};
-
-// An editor with a working copy of one clip that it has not committed yet.
-class FakeEditor : public QObject, public EditorReloading, public EditorWorkingCopy {
-public:
-    FakeEditor(AppState& state, QString clip, ClipTimelineEdits pending)
-        : m_state(state), m_clip(std::move(clip)), m_pending(std::move(pending))
-    {
-    }
-    void reloadCurrentClipFromCanonical() override { }
-    void commitWorkingCopy() override
-    {
-        ++commits;
-        if (!dirty)
-            return;
-        TimelineEditsMap edits = m_state.timelineEdits();
-        edits.insert(m_clip, m_pending);
-        m_state.setTimelineEdits(edits);
-        dirty = false;
-    }
-    bool dirty = true;
-    int commits = 0;
-
-private:
-    AppState& m_state;
-    QString m_clip;
-    ClipTimelineEdits m_pending;
 };
 
 QJsonObject tags()
@@ -524,19 +496,31 @@ TEST(MatchingEngineEditor, StaleWorkingCopyIsCommittedBeforeThePlacements)
     MatchingEngine engine;
     const Day day;
     day.load(state);
-    // The editor holds an old working copy of clip A with a stray block.
-    const ClipTimelineEdits stale({ EditorKeyword(day.lines[3].id, 40, 41, ConfidenceLevel::low) });
-    FakeEditor editor(state, "1-1-1 A", stale);
+    // The editor shows clip A with an edit it has not committed yet: a stray block and a title.
+    EditorState editor;
+    editor.setSaveAction([] { });
+    editor.setAppState(&state);
+    SyncClipData clipA;
+    clipA.clipName = "1-1-1 A";
+    clipA.clipOffset = 100000;
+    clipA.clipDuration = 1500;
+    editor.setClips({ clipA });
+    editor.isLoadingClip = true;
+    editor.setKeywords({ EditorKeyword(day.lines[3].id, 40, 41, ConfidenceLevel::low) });
+    editor.setZusatztitel({ EditorState::ZusatztitelBlock(QStringLiteral("Card"), 1, 2) });
+    editor.isLoadingClip = false;
+    editor.clipHasBeenEdited = true;
     state.setActiveEditor(&editor);
+
     ASSERT_TRUE(runToEnd(engine, [&] { engine.performMatching(state, Scope::wholeSession()); }));
-    EXPECT_EQ(editor.commits, 1);
-    EXPECT_FALSE(editor.dirty);
-    // Reloading after the run can no longer write the stale copy back.
-    editor.commitWorkingCopy();
-    const auto blocks = state.timelineEdits().value("1-1-1 A").keywords;
-    ASSERT_EQ(blocks.size(), 3);
-    for (const EditorKeyword& block : blocks)
+    EXPECT_FALSE(editor.clipHasBeenEdited);
+    // A commit after the run (a reload or a clip switch) no longer writes the stale copy back.
+    editor.commitCurrentClip();
+    const ClipTimelineEdits entry = state.timelineEdits().value("1-1-1 A");
+    ASSERT_EQ(entry.keywords.size(), 3);
+    for (const EditorKeyword& block : entry.keywords)
         EXPECT_NE(block.keywordId, day.lines[3].id);
+    EXPECT_EQ(entry.zusatztitel.size(), 1);   // the pending title was kept
     state.setActiveEditor(nullptr);
 }
 
