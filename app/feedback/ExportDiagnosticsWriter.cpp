@@ -4,7 +4,6 @@
 #include "feedback/ExportDiagnosticsRecords.h"
 #include "sessions/SessionManager.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,12 +46,6 @@ QString ExportDiagnosticsWriter::stamp(const QDateTime& now)
     return now.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HHmmss-zzz"));
 }
 
-QString ExportDiagnosticsWriter::appVersion()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0") : version;
-}
-
 std::optional<QUuid> ExportDiagnosticsWriter::currentSessionId()
 {
     return SessionManager::shared().currentSessionId();
@@ -70,7 +63,7 @@ void ExportDiagnosticsWriter::saveExportCopy(const QString& xml, qint64 keywordC
         return;
     const QDir dir(ExportDiagnosticsLocation::directory(*session));
     const QString when = stamp(now);
-    ExportDiagnosticsManifest manifest { when, trigger, appVersion(), keywordCount, clipCount, includeZusatztitel,
+    ExportDiagnosticsManifest manifest { when, trigger, FeedbackService::appVersion(), keywordCount, clipCount, includeZusatztitel,
                                          includeActionCut, markRejectedOutsideActionCut, handleStartFrames,
                                          handleEndFrames, frameRate, exportScope };
     const QString base = freeExportBase(dir, when);
@@ -87,7 +80,7 @@ void ExportDiagnosticsWriter::saveScriptBaselineIfNeeded(const QList<DialogueKey
     const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::script);
     if (QFileInfo::exists(path))
         return;
-    ExportDiagnosticsScriptBaseline baseline { stamp(now), appVersion(), lines.size(), {} };
+    ExportDiagnosticsScriptBaseline baseline { stamp(now), FeedbackService::appVersion(), lines.size(), {} };
     for (const DialogueKeyword& line : lines)
         baseline.keywords.append(BaselineScriptKeywordSnapshot::of(line));
     JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
@@ -103,13 +96,13 @@ void ExportDiagnosticsWriter::saveMatchBaselineIfNeeded(const QList<MatchResult>
     const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::match);
     if (QFileInfo::exists(path))
         return;
-    const auto baseline = ExportDiagnosticsMatchBaseline::of(results, keywordStore, stamp(now), appVersion());
+    const auto baseline = ExportDiagnosticsMatchBaseline::of(results, keywordStore, stamp(now), FeedbackService::appVersion());
     JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
 }
 
-QList<ExportDiagnosticsWriter::Attachment> ExportDiagnosticsWriter::diagnosticsAttachments(const QUuid& sessionId)
+QList<FeedbackService::FileAttachment> ExportDiagnosticsWriter::diagnosticsAttachments(const QUuid& sessionId)
 {
-    QList<Attachment> attachments;
+    QList<FeedbackService::FileAttachment> attachments;
     for (const auto kind : ExportDiagnosticsLocation::allBaselineKinds()) {
         const QString path = ExportDiagnosticsLocation::baselineURL(sessionId, kind);
         if (const auto data = readWhole(path))
@@ -123,4 +116,37 @@ QList<ExportDiagnosticsWriter::Attachment> ExportDiagnosticsWriter::diagnosticsA
         }
     }
     return attachments;
+}
+
+std::optional<FeedbackService::Payload> ExportDiagnosticsWriter::buildDiagnosticsTicketPayload()
+{
+    const auto session = currentSessionId();
+    if (!session)
+        return std::nullopt;
+    const QList<FeedbackService::FileAttachment> attachments = diagnosticsAttachments(*session);
+    if (attachments.isEmpty())
+        return std::nullopt;
+    QString name = QStringLiteral("Untitled session");
+    for (const SessionInfo& info : SessionManager::shared().sessions()) {
+        if (info.id == *session) {
+            name = info.name;
+            break;
+        }
+    }
+    QStringList files;
+    for (const auto& attachment : attachments)
+        files << attachment.filename;
+    const QString context = QStringLiteral("Bereich: Diagnostics\nSession: ") + name + QStringLiteral("\nFiles: ")
+        + files.join(QStringLiteral(", "));
+
+    FeedbackService::Payload payload;
+    payload.text = QStringLiteral("Automated diagnostics for session \"") + name
+        + QStringLiteral("\". Sent via Send Diagnostics Ticket (Diagnostics), no manual report attached.");
+    payload.userName = FeedbackService::userName();
+    payload.appVersion = FeedbackService::appVersion();
+    payload.osVersion = FeedbackService::osVersion();
+    payload.appModule = QStringLiteral("Kestrune Pro");
+    payload.diagnose = FeedbackService::sammeleDiagnose(context);
+    payload.files = attachments;
+    return payload;
 }

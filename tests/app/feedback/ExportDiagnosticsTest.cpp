@@ -157,6 +157,7 @@ TEST(ExportDiagnosticsWriterTest, ExportCopiesWithManifestsAreCappedAtTwenty)
         exportOnce(QDateTime::currentDateTimeUtc());
         ExportDiagnosticsWriter::saveMatchBaselineIfNeeded({}, {}, QDateTime::currentDateTimeUtc());
         EXPECT_TRUE(names(custom.path()).isEmpty());
+        EXPECT_FALSE(ExportDiagnosticsWriter::buildDiagnosticsTicketPayload());
         SessionManager::shared().setCurrentSessionId(previous);
     }
     DiagnosticsSession session(custom.path());
@@ -186,8 +187,8 @@ TEST(ExportDiagnosticsWriterTest, ExportCopiesWithManifestsAreCappedAtTwenty)
 
     const auto attachments = ExportDiagnosticsWriter::diagnosticsAttachments(session.id);
     ASSERT_EQ(attachments.size(), 2);
-    EXPECT_EQ(attachments[0].fileName, "export-2025-03-14T091521-123.fcpxml");
-    EXPECT_EQ(attachments[1].fileName, "export-2025-03-14T091521-123.json");
+    EXPECT_EQ(attachments[0].filename, "export-2025-03-14T091521-123.fcpxml");
+    EXPECT_EQ(attachments[1].filename, "export-2025-03-14T091521-123.json");
 }
 
 TEST(ExportDiagnosticsWriterTest, BaselinesAreWrittenOnce)
@@ -231,8 +232,19 @@ TEST(ExportDiagnosticsWriterTest, BaselinesAreWrittenOnce)
 
     const auto attachments = ExportDiagnosticsWriter::diagnosticsAttachments(session.id);
     ASSERT_EQ(attachments.size(), 2);
-    EXPECT_EQ(attachments[0].fileName, "baseline-script.json");
-    EXPECT_EQ(attachments[1].fileName, "baseline-match.json");
+    EXPECT_EQ(attachments[0].filename, "baseline-script.json");
+    EXPECT_EQ(attachments[1].filename, "baseline-match.json");
+
+    // The ticket carries the baselines; a session missing from the list is named "Untitled session".
+    const auto ticket = ExportDiagnosticsWriter::buildDiagnosticsTicketPayload();
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->text, "Automated diagnostics for session \"Untitled session\". Sent via Send Diagnostics "
+                            "Ticket (Diagnostics), no manual report attached.");
+    EXPECT_TRUE(ticket->diagnose.endsWith("Bereich: Diagnostics\nSession: Untitled session\n"
+                                          "Files: baseline-script.json, baseline-match.json"));
+    EXPECT_EQ(ticket->appModule, "Kestrune Pro");
+    EXPECT_EQ(ticket->files, attachments);
+    EXPECT_FALSE(ticket->screenshotPNG || ticket->submitterEmail);
 
     // After clearing, the next run writes a new baseline, even an empty one.
     ExportDiagnosticsLocation::clear(custom.path());
