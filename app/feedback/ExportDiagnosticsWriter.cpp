@@ -72,32 +72,39 @@ void ExportDiagnosticsWriter::saveExportCopy(const QString& xml, qint64 keywordC
     ExportDiagnosticsLocation::rotate(dir.path(), 20);
 }
 
-void ExportDiagnosticsWriter::saveScriptBaselineIfNeeded(const QList<DialogueKeyword>& lines, const QDateTime& now)
+// The path of a baseline that is still to be written: none without a current session or when
+// the file exists already (a baseline is written once).
+std::optional<QString> ExportDiagnosticsWriter::missingBaseline(ExportDiagnosticsLocation::BaselineKind kind)
 {
     const auto session = currentSessionId();
     if (!session)
-        return;
-    const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::script);
+        return std::nullopt;
+    const QString path = ExportDiagnosticsLocation::baselineURL(*session, kind);
     if (QFileInfo::exists(path))
+        return std::nullopt;
+    return path;
+}
+
+void ExportDiagnosticsWriter::saveScriptBaselineIfNeeded(const QList<DialogueKeyword>& lines, const QDateTime& now)
+{
+    const auto path = missingBaseline(ExportDiagnosticsLocation::BaselineKind::script);
+    if (!path)
         return;
     ExportDiagnosticsScriptBaseline baseline { stamp(now), FeedbackService::appVersion(), lines.size(), {} };
     for (const DialogueKeyword& line : lines)
         baseline.keywords.append(BaselineScriptKeywordSnapshot::of(line));
-    JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
+    JsonEncoding::writeFileAtomically(*path, compact(baseline.toJson()));
 }
 
 void ExportDiagnosticsWriter::saveMatchBaselineIfNeeded(const QList<MatchResult>& results,
                                                         const QHash<QUuid, DialogueKeyword>& keywordStore,
                                                         const QDateTime& now)
 {
-    const auto session = currentSessionId();
-    if (!session)
-        return;
-    const QString path = ExportDiagnosticsLocation::baselineURL(*session, ExportDiagnosticsLocation::BaselineKind::match);
-    if (QFileInfo::exists(path))
+    const auto path = missingBaseline(ExportDiagnosticsLocation::BaselineKind::match);
+    if (!path)
         return;
     const auto baseline = ExportDiagnosticsMatchBaseline::of(results, keywordStore, stamp(now), FeedbackService::appVersion());
-    JsonEncoding::writeFileAtomically(path, compact(baseline.toJson()));
+    JsonEncoding::writeFileAtomically(*path, compact(baseline.toJson()));
 }
 
 QList<FeedbackService::FileAttachment> ExportDiagnosticsWriter::diagnosticsAttachments(const QUuid& sessionId)

@@ -47,4 +47,5 @@ public:
 
 private:
     static std::optional<QUuid> currentSessionId();
+    static std::optional<QString> missingBaseline(ExportDiagnosticsLocation::BaselineKind kind);
 };
