@@ -127,6 +127,8 @@ QList<DialogueKeyword> MatchingEngine::activeLines(const QList<DialogueKeyword>&
 void MatchingEngine::requestMatching(AppState& appState, const MatchScope& scope)
 {
     m_pendingScope = scope;
+    // Edits the editor holds but has not committed count as manual work too.
+    commitEditorWorkingCopy(appState);
     const TimelineEditsMap& edits = appState.timelineEdits();
     bool manualWork = false;
     if (scope.clipName()) {

@@ -521,6 +521,16 @@ TEST(MatchingEngineEditor, StaleWorkingCopyIsCommittedBeforeThePlacements)
     for (const EditorKeyword& block : entry.keywords)
         EXPECT_NE(block.keywordId, day.lines[3].id);
     EXPECT_EQ(entry.zusatztitel.size(), 1);   // the pending title was kept
+
+    // Pending edits count as manual work when a run is requested: the user is asked first.
+    state.setTimelineEdits({});
+    editor.isLoadingClip = true;
+    editor.setKeywords({});
+    editor.isLoadingClip = false;
+    editor.clipHasBeenEdited = true;
+    engine.requestMatching(state, Scope::clip("1-1-1 A"));
+    EXPECT_TRUE(engine.showRematchConfirmation());
+    EXPECT_EQ(state.timelineEdits().value("1-1-1 A").userEdited, true);
     state.setActiveEditor(nullptr);
 }
 
