@@ -1,7 +1,7 @@
 #pragma once
 // Lanes and sessions for the drag-engine tests, written as start–end pairs.
 #include "editor/drag/DragEngineRecords.h"
-#include "selfchecks/DragEngineHarness.h"
+#include "selfchecks/editor/DragEngineHarness.h"
 
 #include <QList>
 #include <algorithm>
