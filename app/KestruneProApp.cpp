@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "selfchecks/MulticamSyncTests.h"
 #include "selfchecks/WildTrackTests.h"
+#include "evaluation/MatchingEngineTest.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,15 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) {
+             EndToEndOptions options;
+             options.testFolder = MatchingEngineTest::defaultTestFolder();
+             options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
+             return !MatchingEngineTest::shared().runEndToEndTest(options).isFailure();
+         }},
+        {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "evaluation/MatchingEngineTest.h"
 
 #include "app/evaluation/EvaluationTestSupport.h"
+#include "core/AppPaths.h"
 #include "evaluation/EvaluationLog.h"
 
 #include <gtest/gtest.h>
@@ -103,4 +104,53 @@ TEST(MatchingEngineTestTest, DetailedComparison)
     config.folderName = u("missing");
     EXPECT_FALSE(h.test.runDetailedComparison(config, h.log));
     EXPECT_EQ(readLines(h.log.path()).at(4), u("Checking folder: ") + h.root + u("/missing"));
+}
+
+#include "ScopedEnv.h"
+#include "evaluation/EvaluationReport.h"
+
+TEST(MatchingEngineTestTest, EmbeddingPairDumpFollowsTheSwitch)
+{
+    Harness h;
+    ASSERT_TRUE(seedScene(h.root));
+    const QString path = EvaluationReport::dumpPathFor(u("Scene15"));
+    EXPECT_TRUE(path.startsWith(AppPaths::privateTempFolder()));
+    EXPECT_TRUE(EvaluationReport::dumpPathFor(u("Day 2/Scene 7")).endsWith(u("/qxr_emb_pairs_Day 2_Scene 7.tsv")));
+    QFile::remove(path);
+    {
+        ScopedEnv off("QXR_DUMP_EMB_PAIRS", "true");
+        h.test.runEndToEndTest(options(u("Scene15")), h.log);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    ScopedEnv on("QXR_DUMP_EMB_PAIRS", "1");
+    h.test.runEndToEndTest(options(u("Scene15")), h.log);
+    const QStringList rows = readLines(path);
+    EXPECT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.first(), u("TP\tWo warst du gestern Abend?\tWo warst du gestern Abend?"));
+    EXPECT_TRUE(readLines(h.log.path()).contains(u("📊 EMB-DUMP: 6 Paare (TP+FN_matcher+FN_intake) → ") + path));
+}
+
+TEST(MatchingEngineTestTest, TranscriptCacheIsKeyedByContent)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(u(name)));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString a = write("a.wav", "AAAA");
+    const QString b = write("b.wav", "BBBB");
+    const auto nameA = EvaluationTranscriptCache::fileName(a, u("speechAnalyzer"), false);
+    ASSERT_TRUE(nameA.has_value());
+    EXPECT_NE(nameA, EvaluationTranscriptCache::fileName(b, u("speechAnalyzer"), false));
+    EXPECT_TRUE(EvaluationTranscriptCache::fileName(a, u("speechAnalyzer"), true)->endsWith(u("_speechAnalyzer_biased.json")));
+    EXPECT_FALSE(EvaluationTranscriptCache::fileName(dir.filePath(u("none.wav")), u("speechAnalyzer"), false).has_value());
+    EXPECT_FALSE(EvaluationTranscriptCache::load(write("empty.json", "[]")).has_value());
+    EXPECT_FALSE(EvaluationTranscriptCache::load(write("bad.json", "{")).has_value());
+    TranscriptionSegment segment;
+    segment.text = u("Hallo");
+    const QString stored = dir.filePath(u("stored.json"));
+    ASSERT_TRUE(EvaluationTranscriptCache::store(stored, { segment }));
+    EXPECT_EQ(EvaluationTranscriptCache::load(stored), QList<TranscriptionSegment> { segment });
 }
