@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -78,9 +79,13 @@ inline bool seedScene(const QString& root, const QString& cacheFolder = Evaluati
     if (!name)
         return false;
     QDir().mkpath(cacheFolder);
-    const QString target = QDir(cacheFolder).filePath(*name);
-    QFile::remove(target);
-    return QFile::copy(fixtureFolder() + QStringLiteral("/Scene15.transcript.json"), target);
+    // Written atomically: test processes running side by side may seed the same entry.
+    QFile source(fixtureFolder() + QStringLiteral("/Scene15.transcript.json"));
+    QSaveFile target(QDir(cacheFolder).filePath(*name));
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    target.write(source.readAll());
+    return target.commit();
 }
 
 }
