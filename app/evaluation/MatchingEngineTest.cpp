@@ -39,6 +39,21 @@ std::optional<QString> MatchingEngineTest::resolveBelowRoot(const QString& relat
     return std::nullopt;
 }
 
+MatchingEngineTest::TestFolderFiles MatchingEngineTest::scanTestFolder(const QString& folder)
+{
+    TestFolderFiles files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        if (name.endsWith(QStringLiteral(".fcpxmld")))
+            files.titlesPath = dir.filePath(name) + QStringLiteral("/Info.fcpxml");
+        else if (name.endsWith(QStringLiteral(".m4a")) || name.endsWith(QStringLiteral(".wav")) || name.endsWith(QStringLiteral(".mp3")))
+            files.audioPath = dir.filePath(name);
+        else if (name.endsWith(QStringLiteral(".pdf")))
+            files.scriptPath = dir.filePath(name);
+    }
+    return files;
+}
+
 EndToEndResult MatchingEngineTest::runEndToEndTest(const EndToEndOptions& options)
 {
     return runEndToEndTest(options, EvaluationLog(EvaluationLog::endToEndLogPath(), EvaluationLog::Stamp::timeOfDay));
@@ -132,18 +147,10 @@ EndToEndResult MatchingEngineTest::runEndToEndTest(const EndToEndOptions& option
         log.log(QStringLiteral("ERROR: Cannot read folder ") + folder.value_or(options.testFolder));
         return EndToEndResult::failure(QStringLiteral("Folder not found"));
     }
-    QString titlesPath;
-    QString audioPath;
-    QString scriptPath;
-    const QDir dir(*folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-        if (name.endsWith(QStringLiteral(".fcpxmld")))
-            titlesPath = dir.filePath(name) + QStringLiteral("/Info.fcpxml");
-        else if (name.endsWith(QStringLiteral(".m4a")) || name.endsWith(QStringLiteral(".wav")) || name.endsWith(QStringLiteral(".mp3")))
-            audioPath = dir.filePath(name);
-        else if (name.endsWith(QStringLiteral(".pdf")))
-            scriptPath = dir.filePath(name);
-    }
+    const TestFolderFiles files = scanTestFolder(*folder);
+    const QString& titlesPath = files.titlesPath;
+    const QString& audioPath = files.audioPath;
+    const QString& scriptPath = files.scriptPath;
     if (titlesPath.isEmpty() || audioPath.isEmpty() || scriptPath.isEmpty()) {
         log.log(QStringLiteral("ERROR: Missing files. Found: fcpxml=%1, audio=%2, script=%3")
                     .arg(flag(!titlesPath.isEmpty()), flag(!audioPath.isEmpty()), flag(!scriptPath.isEmpty())));

@@ -43,6 +43,16 @@ public:
     bool runDetailedComparison(const TestConfiguration& config);
     bool runDetailedComparison(const TestConfiguration& config, const EvaluationLog& log);
 
+    // The files of a test folder by name suffix (case-sensitive; the last of a kind wins): the
+    // titles bundle ("*.fcpxmld", its Info.fcpxml), the audio (".m4a", ".wav", ".mp3") and the
+    // screenplay (".pdf"). Empty paths for what is missing.
+    struct TestFolderFiles {
+        QString titlesPath;
+        QString audioPath;
+        QString scriptPath;
+    };
+    static TestFolderFiles scanTestFolder(const QString& folder);
+
 private:
     QString m_root;
 };

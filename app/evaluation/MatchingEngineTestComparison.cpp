@@ -46,15 +46,9 @@ bool MatchingEngineTest::runDetailedComparison(const TestConfiguration& config, 
                                                             : QStringLiteral("The folder lies outside the training data.")));
         return false;
     }
-    QString titlesPath;
-    QString scriptPath;
-    const QDir dir(*folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-        if (name.endsWith(QStringLiteral(".fcpxmld")))
-            titlesPath = dir.filePath(name) + QStringLiteral("/Info.fcpxml");
-        else if (name.endsWith(QStringLiteral(".pdf")))
-            scriptPath = dir.filePath(name);
-    }
+    const TestFolderFiles files = scanTestFolder(*folder);
+    const QString& titlesPath = files.titlesPath;
+    const QString& scriptPath = files.scriptPath;
     if (titlesPath.isEmpty() || scriptPath.isEmpty()) {
         log.log(QStringLiteral("ERROR: Missing files"));
         return false;
