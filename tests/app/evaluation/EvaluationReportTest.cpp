@@ -73,6 +73,15 @@ TEST(EvaluationReportTest, GoldenBlocksOfASmallScene)
     in.details = { u("Human dialogue titles: 4") };
     const ReportRun run = report(in);
 
+    EXPECT_EQ(run.lines.mid(0, 11), (QStringList {
+        u("  Matched 3/4 keywords (4 total instances)"), QString(), u("Sample SUCCESSFUL matches:"),
+        u("  [95%] (2x) Wo warst du gestern Abend?..."), u("  [95%] (1x) Ich war bei meinem Bruder...."),
+        u("  [95%] (1x) Ganz was anderes hier..."), QString(), u("Sample FAILED matches (best score shown):"),
+        u("  [21%] Nie gefunden..."), QString(), u("=== COMPARISON ===") }));
+    EXPECT_EQ(section(run.lines, u("=== PER-CLIP RECALL (per-take editor workload) ==="), 5), (QStringList {
+        u("=== PER-CLIP RECALL (per-take editor workload) ==="), u("Clips with editor titles: 0"),
+        u("Per-clip recall (micro ΣTP/Σtitles): 0.0%  (0/0)"), u("Per-clip recall (macro avg / median): 0.0% / 0.0%"),
+        u("Clip quality: 0 clips at 100%, 0 clips ≥80%, 0 clips <50%") }));
     EXPECT_EQ(section(run.lines, u("=== METRICS ==="), 13), (QStringList {
         u("=== METRICS ==="), u("Human timeline placements: 4"), u("Human unique dialogue lines: 3"),
         u("Script keywords for this day: 4"), QString(), u("App matched keywords: 3"), u("App total match instances: 4"),

@@ -154,3 +154,41 @@ TEST(MatchingEngineTestTest, TranscriptCacheIsKeyedByContent)
     ASSERT_TRUE(EvaluationTranscriptCache::store(stored, { segment }));
     EXPECT_EQ(EvaluationTranscriptCache::load(stored), QList<TranscriptionSegment> { segment });
 }
+
+TEST(MatchingEngineTestTest, EarlyExitsKeepTheTitleCount)
+{
+    Harness h;
+    ASSERT_TRUE(seedScene(h.root));
+    // The forced aligner cannot start: the run ends with its error.
+    {
+        ScopedEnv python("QXR_CTC_PYTHON", h.dir.filePath(u("no-python/bin/python")).toUtf8());
+        EndToEndOptions o = options(u("Scene15"));
+        o.useCTCAlignment = true;
+        const EndToEndResult ctc = h.test.runEndToEndTest(o, h.log);
+        ASSERT_EQ(ctc.details.size(), 1);
+        EXPECT_TRUE(ctc.details.first().startsWith(u("CTC failed: ")));
+        EXPECT_EQ(ctc.humanTitleCount, 7);
+        EXPECT_TRUE(readLines(h.log.path()).last().startsWith(u("[CTC] ERROR: ")));
+    }
+    // Audio without a cached transcript goes to the recogniser, which has no German here.
+    QFile audio(h.root + u("/Scene15/Scene15.wav"));
+    ASSERT_TRUE(audio.open(QIODevice::Append));
+    audio.write(QByteArray(3200, '\0'));
+    audio.close();
+    const EndToEndResult fresh = h.test.runEndToEndTest(options(u("Scene15")), h.log);
+    EXPECT_EQ(fresh.details, QStringList { u("Transcription failed") });
+    EXPECT_EQ(fresh.humanTitleCount, 7);
+    EXPECT_EQ(fresh.recall, 0.0);
+}
+
+TEST(MatchingEngineTestTest, AudioCheckLogsItsLine)
+{
+    Harness h;
+    ASSERT_TRUE(seedScene(h.root));
+    EndToEndOptions o = options(u("Scene15"));
+    o.useAudioSanity = true;
+    const EndToEndResult result = h.test.runEndToEndTest(o, h.log);
+    // One second of audio: no instance range lies inside it.
+    EXPECT_TRUE(readLines(h.log.path()).contains(u("[Audio-Sanity] 0 keywords with ≥2 fingerprints")));
+    EXPECT_TRUE(result.details.contains(u("Audio-Sanity logged for 0 keywords")));
+}
