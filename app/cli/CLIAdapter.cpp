@@ -15,12 +15,15 @@
 const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
 {
     static const std::vector<Mode> table = {
+        { { QStringLiteral("--generate-autosequence") }, [](const QStringList& args) { return runGenerateAutosequence(args); } },
         { { QStringLiteral("--generate-keywords") }, [](const QStringList& args) { return runGenerateKeywords(args); } },
         { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
         { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },
         { { QStringLiteral("--compare-engines") }, [](const QStringList& args) { return runCompareEngines(args); } },
         { { QStringLiteral("--transcribe") }, [](const QStringList& args) { return runTranscribe(args); } },
         { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
+        // The evaluation runner's row: "--run-roundtrip" is tested before its other flags.
+        { { QStringLiteral("--run-roundtrip") }, [](const QStringList& args) { return runRoundTrip(args); } },
         { { QStringLiteral("--send-test-feedback") }, [](const QStringList& args) { return runSendTestFeedback(args); } },
         { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },

@@ -1,0 +1,40 @@
+#pragma once
+// What the keyword and caption injection checks share: the search for the project root that
+// holds their test folder, the frame-rate detection of a document text, UTF-8 file reading and
+// the report frame they print.
+#include "time/ExactTime.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace InjectionCheckSupport {
+
+// The first of these that holds testFolderPath: a folder above the program's own folder (up to
+// six steps up), then the current working directory. None when neither does.
+std::optional<QString> findProjectRoot(const QString& testFolderPath);
+
+// denominator / numerator of the first frameDuration="N/Ds"; a group that does not read as a
+// number counts as fallbackNumerator / fallbackDenominator; without a match fallbackRate.
+double detectFrameRate(const QString& text, double fallbackRate, double fallbackNumerator, double fallbackDenominator);
+
+// The whole file as UTF-8 text; throws std::runtime_error when it cannot be read or decoded.
+QString readUtf8(const QString& path);
+
+// round(seconds × fps), halves away from zero; an absent time counts as 0.
+qint64 frames(const std::optional<ExactTime>& time, int fps);
+
+// The integer part of a rate; throws std::runtime_error for a rate that is not a finite number
+// of at least one frame per second.
+int wholeFrameRate(double rate);
+
+// The report frame: "\n====…", the title line, "====…\n" (printed).
+void printHeader(const QString& title);
+// "Project root missing" lines.
+void printNoProjectRoot(const QString& testFolderPath);
+// "\nTest Details:" and the details; "\nDifferences Found:" and the differences when there are
+// any; the closing "Result:" block up to (not including) the count lines.
+void printResult(const QStringList& details, const QStringList& differences, bool passed, const QString& summary);
+void printFooter();
+
+}
