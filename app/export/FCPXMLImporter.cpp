@@ -73,6 +73,7 @@ FCPXMLImportResult FCPXMLImporter::writeHandoffFile(const QString& readyXML, con
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return {FCPXMLImportError::fileWriteError(QStringLiteral("Failed to create temp directory: ")
                                                   + QStringLiteral("could not create %1").arg(folder)), QString()};
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString stem = QStringLiteral("%1_%2").arg(base).arg(secondsSince1970);
     QString path;
     // The name is reserved by creating the file exclusively; the text then replaces it whole.
