@@ -66,7 +66,9 @@ void AutoSequenceGenerator::log(const QString& message)
     QFile file(debugLogPath());
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write((line + QLatin1Char('\n')).toUtf8());
-    printStdout(line);
+    // Echoed on the log stream (standard error), not standard output: a document written to
+    // "/dev/stdout" must not get log lines mixed into it.
+    klogLine(line);
 }
 
 QByteArray AutoSequenceGenerator::loadRawXMLData(const QString& inputPath)

@@ -55,7 +55,7 @@ public:
                                                    const QString& eventName);
 
     // Appends "[<UTC ISO-8601>] message" to the debug log ("<data>/Logs/KestrunePro_debug.log")
-    // and prints the same line to standard output. Write failures are ignored.
+    // and echoes the same line on the log stream (standard error). Write failures are ignored.
     static void log(const QString& message);
     static QString debugLogPath();
 

@@ -296,6 +296,22 @@ TEST_F(AutoSequenceGeneratorTest, BuildsFromAnEventExportAndConnectsMulticamClip
     EXPECT_EQ(AutoSequenceGenerator::findFirstProject(plain).sequence().duration(), ExactTime(600));
 }
 
+TEST_F(AutoSequenceGeneratorTest, MulticamClipsNeverLandOnTheStorylineOfATakeWithAudioBelow)
+{
+    const QString resources = QStringLiteral(
+        "<media id=\"m1\" name=\"mc\"><multicam format=\"r1\"><mc-angle name=\"A\" angleID=\"a\">"
+        "<sync-clip offset=\"0s\" start=\"10s\" duration=\"9s\"/></mc-angle></multicam></media>");
+    const QString events = QStringLiteral(
+        "<event name=\"E\"><sync-clip name=\"5-1-1\" start=\"10s\" duration=\"5s\"><clip name=\"v\" offset=\"10s\" duration=\"5s\"/>"
+        "<clip name=\"boom\" lane=\"-1\" offset=\"10s\" duration=\"5s\"/></sync-clip>"
+        "<mc-clip name=\"5-1-1\" ref=\"m1\" duration=\"5s\"/></event>");
+    const FCPXMLDocument doc = validated(AutoSequenceGenerator::shared().generateAutosequence(
+        write("below.fcpxml", document(events, resources)), false, false));
+    const std::vector<FCPXMLElement> taken = spineOf(doc).at(0).children(FCPXMLElementKind::MCClip);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].lane(), 1);
+}
+
 TEST_F(AutoSequenceGeneratorTest, InjectionRefusesEntitiesAndEmptyDocuments)
 {
     FCPXMLDocument scratch = FCPXMLDocument::create();
