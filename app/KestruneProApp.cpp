@@ -2,15 +2,17 @@
 
 #include "core/AppPaths.h"
 #include "core/Log.h"
-#include "selfchecks/CaptionInjectionTest.h"
-#include "selfchecks/ExportScopeTests.h"
-#include "selfchecks/KeywordInjectionTest.h"
-#include "selfchecks/MulticamSyncTests.h"
-#include "selfchecks/ScriptParserCharacterNameTests.h"
-#include "selfchecks/ShortcutRegistryTests.h"
-#include "selfchecks/RejectedRatingExportTests.h"
-#include "selfchecks/SyncClipRejectMarkerTests.h"
-#include "selfchecks/WildTrackTests.h"
+#include "selfchecks/export/CaptionInjectionTest.h"
+#include "selfchecks/export/KeywordInjectionTest.h"
+#include "selfchecks/export/ExportScopeTests.h"
+#include "selfchecks/import/MulticamSyncTests.h"
+#include "selfchecks/script/ScriptParserCharacterNameTests.h"
+#include "selfchecks/shortcuts/ShortcutRegistryTests.h"
+#include "selfchecks/export/RejectedRatingExportTests.h"
+#include "selfchecks/import/SyncClipRejectMarkerTests.h"
+#include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
+        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
         {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
@@ -36,6 +42,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
         {QStringLiteral("--run-reject-rating-export-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
+        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
     };
     return table;
 }

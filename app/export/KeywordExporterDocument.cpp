@@ -2,7 +2,7 @@
 // event-direct export and the export through the autosequence).
 #include "export/KeywordExporter.h"
 
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 #include "matching/SyncClipMatcher.h"
 
 #include "core/Log.h"

@@ -1,9 +1,9 @@
 #include "export/KeywordExporter.h"
 #include "import/EventImporter.h"
-#include "selfchecks/ExportScopeTests.h"
-#include "selfchecks/KeywordExportInheritanceTests.h"
-#include "selfchecks/RejectedRatingExportTests.h"
-#include "selfchecks/SyncClipRejectMarkerTests.h"
+#include "selfchecks/export/ExportScopeTests.h"
+#include "selfchecks/export/KeywordExportInheritanceTests.h"
+#include "selfchecks/export/RejectedRatingExportTests.h"
+#include "selfchecks/import/SyncClipRejectMarkerTests.h"
 
 #include "fcpxml/XMLSecurity.h"
 #include "platform/fcpxml/FCPXMLTestSupport.h"

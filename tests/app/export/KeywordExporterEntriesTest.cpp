@@ -1,5 +1,5 @@
 #include "export/KeywordExporter.h"
-#include "selfchecks/AdditionalTitleExportParityTests.h"
+#include "selfchecks/export/AdditionalTitleExportParityTests.h"
 #include "selfchecks/PinnedSettings.h"
 
 #include <gtest/gtest.h>
