@@ -47,9 +47,9 @@ QList<Caption> CaptionRoundTripTest::fixture()
     };
 }
 
-QList<Caption> CaptionRoundTripTest::parseGapCaptions(const QString& xml, int fps)
+QList<Caption> CaptionRoundTripTest::readGapCaptions(const FCPXMLDocument& document, int fps,
+                                                     const std::function<QString(const FCPXMLElement&)>& textOf)
 {
-    const FCPXMLDocument document = FCPXMLDocument::fromXmlString(xml);
     const FCPXMLElement project = AutoSequenceGenerator::findFirstProject(document);
     QList<Caption> captions;
     if (!project)
@@ -63,11 +63,17 @@ QList<Caption> CaptionRoundTripTest::parseGapCaptions(const QString& xml, int fp
             Caption caption;
             caption.startTime = frames(anchored.offset(), fps);
             caption.endTime = caption.startTime + frames(anchored.duration(), fps);
-            caption.text = anchored.name().value_or(QString());
+            caption.text = textOf(anchored);
             captions.append(caption);
         }
     }
     return captions;
+}
+
+QList<Caption> CaptionRoundTripTest::parseGapCaptions(const QString& xml, int fps)
+{
+    return readGapCaptions(FCPXMLDocument::fromXmlString(xml), fps,
+                           [](const FCPXMLElement& caption) { return caption.name().value_or(QString()); });
 }
 
 QStringList CaptionRoundTripTest::compare(QList<Caption> parsed, QList<Caption> expected)

@@ -6,6 +6,7 @@
 #include "export/FCPXMLFolderExporter.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,11 @@ QCoro::Task<FCPXMLImportResult> FCPXMLImporter::importXML(QString xml, std::opti
     opened.path = written.path;
     if (!opened.succeeded())
         co_return opened;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    // Coarse timers may fire a little early: wait until the full half second has passed.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500 - waited.elapsed() + 1));
     logLine(QStringLiteral("File handoff to FCP complete: ") + written.path);
     co_return opened;
 }

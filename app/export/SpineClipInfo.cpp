@@ -47,7 +47,9 @@ std::optional<SpineClipInfo> SpineClipInfo::from(const FCPXMLElement& item)
     return SpineClipInfo{item, item.start().value_or(ExactTime()), item.duration().value_or(ExactTime())};
 }
 
-QString SpineClipInfo::clipName(const FCPXMLElement& item)
+namespace {
+// asset-clip, clip, gap, mc-clip and sync-clip: the items whose name and timing are read.
+bool hasNameAndTiming(const FCPXMLElement& item)
 {
     switch (item.kind()) {
     case FCPXMLElementKind::AssetClip:
@@ -55,25 +57,24 @@ QString SpineClipInfo::clipName(const FCPXMLElement& item)
     case FCPXMLElementKind::Gap:
     case FCPXMLElementKind::MCClip:
     case FCPXMLElementKind::SyncClip:
-        return item.name().value_or(QString());
+        return true;
     default:
-        return QString();
+        return false;
     }
+}
+}   // namespace
+
+QString SpineClipInfo::clipName(const FCPXMLElement& item)
+{
+    return hasNameAndTiming(item) ? item.name().value_or(QString()) : QString();
 }
 
 std::optional<ClipTimingInfo> SpineClipInfo::getClipTimingInfo(const FCPXMLElement& item)
 {
-    switch (item.kind()) {
-    case FCPXMLElementKind::AssetClip:
-    case FCPXMLElementKind::Clip:
-    case FCPXMLElementKind::Gap:
-    case FCPXMLElementKind::MCClip:
-    case FCPXMLElementKind::SyncClip:
-        return ClipTimingInfo{item.offset().value_or(ExactTime()), item.start().value_or(ExactTime()),
-                              item.duration().value_or(ExactTime())};
-    default:
+    if (!hasNameAndTiming(item))
         return std::nullopt;
-    }
+    return ClipTimingInfo{item.offset().value_or(ExactTime()), item.start().value_or(ExactTime()),
+                          item.duration().value_or(ExactTime())};
 }
 
 ExactTime SpineClipInfo::roundedToFrame(const ExactTime& time, int fps)

@@ -1,5 +1,6 @@
 #include "selfchecks/export/CaptionInjectionTest.h"
 
+#include "cli/CaptionRoundTripTest.h"
 #include "core/Log.h"
 #include "core/ValueFormatter.h"
 #include "export/AutoSequenceGenerator.h"
@@ -60,22 +61,7 @@ QString CaptionInjectionTest::extractTextFromCaption(const FCPXMLElement& captio
 QList<Caption> CaptionInjectionTest::parseCaptionsFromXML(const QString& xml, double frameRate)
 {
     const FCPXMLDocument document = FCPXMLDocument::fromXmlString(xml);
-    const int fps = wholeFrameRate(frameRate);
-    QList<Caption> captions;
-    for (const FCPXMLElement& item : spineItemsOfProject(document)) {
-        if (!item.is(FCPXMLElementKind::Gap))
-            continue;
-        for (const FCPXMLElement& anchored : item.anchoredItems()) {
-            if (!anchored.is(FCPXMLElementKind::Caption))
-                continue;
-            Caption caption;
-            caption.startTime = frames(anchored.offset(), fps);
-            caption.endTime = caption.startTime + frames(anchored.duration(), fps);
-            caption.text = captionText(anchored);
-            captions.append(caption);
-        }
-    }
-    return captions;
+    return CaptionRoundTripTest::readGapCaptions(document, wholeFrameRate(frameRate), captionText);
 }
 
 QList<Caption> CaptionInjectionTest::parseCaptionsFromResultXML(const QString& xml, double frameRate)
@@ -121,13 +107,11 @@ CaptionInjectionTest::TestResult CaptionInjectionTest::runTest(const QString& pr
     const QString autoSequence = folder.filePath(autoSequenceFile);
     const QString captionsOnly = folder.filePath(captionsOnlyFile);
     const QString expected = folder.filePath(expectedResultFile);
-    for (const auto& [path, name] : {std::pair{autoSequence, autoSequenceFile}, std::pair{captionsOnly, captionsOnlyFile},
-                                     std::pair{expected, expectedResultFile}}) {
-        if (!QFileInfo::exists(path)) {
-            result.summary = QStringLiteral("Test file not found: ") + name;
-            result.details = {QStringLiteral("ERROR: Missing ") + path};
-            return result;
-        }
+    if (const std::optional<Report> missing = missingFile(
+            {{autoSequence, autoSequenceFile}, {captionsOnly, captionsOnlyFile}, {expected, expectedResultFile}})) {
+        result.summary = missing->summary;
+        result.details = missing->details;
+        return result;
     }
     result.details << QStringLiteral("Loaded test files successfully");
     try {
@@ -182,18 +166,11 @@ CaptionInjectionTest::TestResult CaptionInjectionTest::runTest(const QString& pr
 
 bool CaptionInjectionTest::runAndPrintResults()
 {
-    printHeader(QStringLiteral("   Caption Injection Test Runner"));
-    const std::optional<QString> root = findProjectRoot(testFolderPath);
-    if (!root) {
-        printNoProjectRoot(testFolderPath);
-        return false;
-    }
-    printStdout(QStringLiteral("Project root: ") + *root);
-    const TestResult result = runTest(*root);
-    printResult(result.details, result.differences, result.passed, result.summary);
-    printStdout(QStringLiteral("  Input captions: %1").arg(result.captionCountInput));
-    printStdout(QStringLiteral("  Injected captions: %1").arg(result.captionCountInjected));
-    printStdout(QStringLiteral("  Expected captions: %1").arg(result.captionCountExpected));
-    printFooter();
-    return result.passed;
+    return runAndPrint(QStringLiteral("   Caption Injection Test Runner"), testFolderPath, [this](const QString& root) {
+        const TestResult result = runTest(root);
+        return Report{result.passed, result.summary, result.details, result.differences,
+                      {QStringLiteral("  Input captions: %1").arg(result.captionCountInput),
+                       QStringLiteral("  Injected captions: %1").arg(result.captionCountInjected),
+                       QStringLiteral("  Expected captions: %1").arg(result.captionCountExpected)}};
+    });
 }

@@ -74,37 +74,44 @@ int wholeFrameRate(double rate)
     return int(rate);
 }
 
-void printHeader(const QString& title)
+bool runAndPrint(const QString& title, const QString& testFolderPath,
+                 const std::function<Report(const QString& projectRoot)>& run)
 {
     HarnessReport report(QStringLiteral("\n") + kRule);
     report.line(title);
     report.line(kRule + QLatin1Char('\n'));
-}
-
-void printNoProjectRoot(const QString& testFolderPath)
-{
-    HarnessReport report(QStringLiteral("ERROR: Could not find project root with test files"));
-    report.line(QStringLiteral("Looking for folder: ") + testFolderPath);
-}
-
-void printResult(const QStringList& details, const QStringList& differences, bool passed, const QString& summary)
-{
-    HarnessReport report(QStringLiteral("\nTest Details:"));
-    for (const QString& detail : details)
+    const std::optional<QString> root = findProjectRoot(testFolderPath);
+    if (!root) {
+        report.line(QStringLiteral("ERROR: Could not find project root with test files"));
+        report.line(QStringLiteral("Looking for folder: ") + testFolderPath);
+        return false;
+    }
+    report.line(QStringLiteral("Project root: ") + *root);
+    const Report result = run(*root);
+    report.line(QStringLiteral("\nTest Details:"));
+    for (const QString& detail : result.details)
         report.line(QStringLiteral("  ") + detail);
-    if (!differences.isEmpty()) {
+    if (!result.differences.isEmpty()) {
         report.line(QStringLiteral("\nDifferences Found:"));
-        for (const QString& difference : differences)
+        for (const QString& difference : result.differences)
             report.line(QStringLiteral("  - ") + difference);
     }
     report.line(QStringLiteral("\n") + kRule);
-    report.line(QStringLiteral("Result: ") + (passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED")));
-    report.line(QStringLiteral("Summary: ") + summary);
+    report.line(QStringLiteral("Result: ") + (result.passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED")));
+    report.line(QStringLiteral("Summary: ") + result.summary);
+    for (const QString& count : result.countLines)
+        report.line(count);
+    report.line(kRule + QLatin1Char('\n'));
+    return result.passed;
 }
 
-void printFooter()
+std::optional<Report> missingFile(const QList<std::pair<QString, QString>>& files)
 {
-    HarnessReport report(kRule + QLatin1Char('\n'));
+    for (const auto& [path, name] : files) {
+        if (!QFileInfo::exists(path))
+            return Report{false, QStringLiteral("Test file not found: ") + name, {QStringLiteral("ERROR: Missing ") + path}, {}, {}};
+    }
+    return std::nullopt;
 }
 
 }

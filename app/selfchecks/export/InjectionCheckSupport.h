@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace InjectionCheckSupport {
@@ -28,13 +29,23 @@ qint64 frames(const std::optional<ExactTime>& time, int fps);
 // of at least one frame per second.
 int wholeFrameRate(double rate);
 
-// The report frame: "\n====…", the title line, "====…\n" (printed).
-void printHeader(const QString& title);
-// "Project root missing" lines.
-void printNoProjectRoot(const QString& testFolderPath);
-// "\nTest Details:" and the details; "\nDifferences Found:" and the differences when there are
-// any; the closing "Result:" block up to (not including) the count lines.
-void printResult(const QStringList& details, const QStringList& differences, bool passed, const QString& summary);
-void printFooter();
+// What a check reports: its verdict, summary, progress lines, differences and count lines.
+struct Report {
+    bool passed = false;
+    QString summary;
+    QStringList details;
+    QStringList differences;
+    QStringList countLines;
+};
+
+// Prints the report frame around one run: the title block, the project root (or the two
+// "could not find" lines, and false), the details, the differences, "Result:", "Summary:",
+// the count lines and the closing rule. True when the check passed.
+bool runAndPrint(const QString& title, const QString& testFolderPath,
+                 const std::function<Report(const QString& projectRoot)>& run);
+
+// The first of the named files (paths with their configured names) that does not exist, as
+// the failed result "Test file not found: <name>" with the one detail "ERROR: Missing <path>".
+std::optional<Report> missingFile(const QList<std::pair<QString, QString>>& files);
 
 }

@@ -112,12 +112,10 @@ KeywordInjectionTest::TestResult KeywordInjectionTest::runTest(const QString& pr
     const QDir folder(QDir(projectRoot).filePath(testFolderPath));
     const QString input = folder.filePath(inputFile);
     const QString expected = folder.filePath(expectedOutputFile);
-    for (const auto& [path, name] : {std::pair{input, inputFile}, std::pair{expected, expectedOutputFile}}) {
-        if (!QFileInfo::exists(path)) {
-            result.summary = QStringLiteral("Test file not found: ") + name;
-            result.details = {QStringLiteral("ERROR: Missing ") + path};
-            return result;
-        }
+    if (const std::optional<Report> missing = missingFile({{input, inputFile}, {expected, expectedOutputFile}})) {
+        result.summary = missing->summary;
+        result.details = missing->details;
+        return result;
     }
     result.details << QStringLiteral("Loaded test files successfully");
     try {
@@ -161,16 +159,9 @@ KeywordInjectionTest::TestResult KeywordInjectionTest::runTest(const QString& pr
 
 bool KeywordInjectionTest::runAndPrintResults()
 {
-    printHeader(QStringLiteral("   Keyword Injection Test Runner"));
-    const std::optional<QString> root = findProjectRoot(testFolderPath);
-    if (!root) {
-        printNoProjectRoot(testFolderPath);
-        return false;
-    }
-    printStdout(QStringLiteral("Project root: ") + *root);
-    const TestResult result = runTest(*root);
-    printResult(result.details, result.differences, result.passed, result.summary);
-    printStdout(QStringLiteral("  Keywords in expected: %1").arg(result.keywordCountExpected));
-    printFooter();
-    return result.passed;
+    return runAndPrint(QStringLiteral("   Keyword Injection Test Runner"), testFolderPath, [this](const QString& root) {
+        const TestResult result = runTest(root);
+        return Report{result.passed, result.summary, result.details, result.differences,
+                      {QStringLiteral("  Keywords in expected: %1").arg(result.keywordCountExpected)}};
+    });
 }
