@@ -1,5 +1,6 @@
 #include "export/SpineClipInfo.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -82,6 +83,8 @@ ExactTime SpineClipInfo::roundedToFrame(const ExactTime& time, int fps)
     // frames = trunc(time × fps), exact in 128 bits; the result is frames / fps.
     const __int128 scaled = static_cast<__int128>(time.numerator()) * fps;
     const __int128 frames = scaled / time.denominator();   // C++ division truncates toward zero
+    if (frames > INT64_MAX || frames < INT64_MIN)
+        throw ExactTimeError("Time arithmetic overflow");
     return ExactTime(static_cast<int64_t>(frames), fps);
 }
 
