@@ -1,5 +1,5 @@
-// "--run-roundtrip [--fps <n>]": the in-memory caption round trip (default 25 fps). It stands
-// first among the evaluation flags: whenever it is given with them, the round trip runs.
+// "--run-roundtrip [--fps <n>]": the in-memory caption round trip (default 25 fps). The evaluation
+// runner tests it before its other flags: whenever it is given with them, the round trip runs.
 #include "cli/CLIAdapter.h"
 
 #include "cli/CaptionRoundTripTest.h"

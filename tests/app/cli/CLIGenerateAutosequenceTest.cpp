@@ -78,9 +78,12 @@ TEST(CLIRoundTrip, PassesAtTheDefaultRateAnd24)
         EXPECT_TRUE(run.output.contains(QStringLiteral("RESULT: PASS \u2014 3 captions round-tripped frame-exact, text/speaker 1:1")));
         EXPECT_TRUE(run.output.contains(extra.value(1) == QStringLiteral("24") ? QStringLiteral("(fps=24)") : QStringLiteral("(fps=25)")));
     }
-    // The round trip stands before the send-test-feedback row.
-    EXPECT_EQ(CLIAdapter::matchingMode({"app", "--send-test-feedback", "--run-roundtrip"})->flags.front(),
-              QStringLiteral("--run-roundtrip"));
+    // The evaluation row (which runs the round trip first) stands before the send-test-feedback row.
+    EXPECT_TRUE(CLIAdapter::matchingMode({"app", "--send-test-feedback", "--run-roundtrip"})->flags.contains(
+        QStringLiteral("--run-roundtrip")));
+    const ProgramRun both = runProgramIn(dir.filePath("home"), {"--run-test", "--run-roundtrip"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_TRUE(both.output.contains(QStringLiteral("RESULT: PASS")));
     EXPECT_EQ(CLIAdapter::matchingMode({"app", "--run-roundtrip", "--generate-autosequence"})->flags.front(),
               QStringLiteral("--generate-autosequence"));
 }
