@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/UndoManager.h"
+#include "editor/editing/ClipNavigation.h"
 
 #include <QHash>
 
@@ -110,11 +111,7 @@ std::optional<QString> currentGroupLabel(const EditorState& editor)
     const SyncClipData* clip = currentClip(editor);
     if (!clip)
         return std::nullopt;
-    for (const EventClipGroup& group : editor.eventGroups) {
-        if (group.groupName == clip->groupLabel)
-            return clip->groupLabel;
-    }
-    return QStringLiteral("%1-%2").arg(clip->groupIndex).arg(clip->groupLabel);
+    return ClipNavigation::groupId(clip->groupIndex, clip->groupLabel, editor.eventGroups);
 }
 
 bool isCurrentGroupDone(const EditorState& editor)

@@ -1,7 +1,11 @@
 #include "editor/editing/KeywordChange.h"
 
 #include "editor/editing/EditGate.h"
+#include "editor/editing/EditorAlert.h"
+#include "editor/editing/LaneLookup.h"
 #include "editor/editing/MatchBookkeeping.h"
+#include "editor/editing/ScriptOrderLookup.h"
+#include "matching/SyncClipMatcher.h"
 
 using EditGate::EditTransaction;
 
@@ -101,6 +105,96 @@ std::optional<int> movedPickerHighlight(std::optional<int> row, int by, int coun
     if (!row)
         return by >= 1 ? 0 : count - 1;
     return ((*row + by) % count + count) % count;
+}
+
+bool openKeywordReplacePickerAtPlayhead(EditorState& editor)
+{
+    const double t = editor.frameAlign(editor.playheadSeconds());
+    const std::optional<EditorKeyword> block = LaneLookup::keywordBlockAtPlayhead(editor, t);
+    if (!block) {
+        EditorAlert::beep();
+        return false;
+    }
+    openKeywordReplacePicker(editor, block->id);
+    return true;
+}
+
+void openKeywordReplacePicker(EditorState& editor, const QUuid& blockId)
+{
+    editor.setKeywordReplaceTargetBlockId(blockId);
+    editor.setShowKeywordReplacePicker(true);
+}
+
+void closeKeywordReplacePicker(EditorState& editor)
+{
+    editor.setShowKeywordReplacePicker(false);
+    editor.setKeywordReplaceTargetBlockId(std::nullopt);
+}
+
+QList<SceneRun> sceneRuns(const QList<DialogueKeyword>& lines)
+{
+    QList<SceneRun> runs;
+    for (const DialogueKeyword& line : lines) {
+        const QString scene = line.sceneNumber.value_or(QStringLiteral("Unassigned"));
+        if (runs.isEmpty() || runs.last().scene != scene)
+            runs.append(SceneRun {line.id, scene, {}});
+        runs.last().keywords.append(line);
+    }
+    return runs;
+}
+
+QList<DialogueKeyword> keywordReplaceCandidates(const EditorState& editor, const QUuid& excludingBlockId,
+                                                const QString& query)
+{
+    std::optional<QUuid> own;
+    for (const EditorKeyword& block : editor.keywords()) {
+        if (block.id == excludingBlockId) {
+            own = block.keywordId;
+            break;
+        }
+    }
+    QList<DialogueKeyword> lines;
+    for (const DialogueKeyword& line : editor.allKeywords()) {
+        if (!own || line.id != *own)
+            lines.append(line);
+    }
+    return filterKeywords(lines, query);
+}
+
+QList<SceneRun> keywordReplaceCandidateGroups(const EditorState& editor, const QUuid& excludingBlockId,
+                                              const QString& query)
+{
+    const QList<SceneRun> runs = sceneRuns(keywordReplaceCandidates(editor, excludingBlockId, query));
+    QList<SceneRun> current;
+    QList<SceneRun> others;
+    for (const SceneRun& run : runs)
+        (isCurrentScene(editor, run.scene) ? current : others).append(run);
+    return current.isEmpty() ? runs : current + others;
+}
+
+bool isCurrentScene(const EditorState& editor, const QString& scene)
+{
+    const std::optional<QString> key = ScriptOrderLookup::currentClipSceneKey(editor);
+    return key && SyncClipMatcher::sceneKeysOverlap(scene, SyncClipMatcher::baseScenes(*key));
+}
+
+QList<DialogueKeyword> scopedKeywordSearchResults(const EditorState& editor, const QString& query)
+{
+    QList<DialogueKeyword> lines;
+    for (const DialogueKeyword& line : editor.allKeywords()) {
+        if (ScriptOrderLookup::isInCurrentClipScene(editor, line))
+            lines.append(line);
+    }
+    return filterKeywords(lines, query);
+}
+
+std::optional<DialogueKeyword> keywordForDigit(const EditorState& editor, qint64 digit)
+{
+    for (const DialogueKeyword& line : editor.allKeywords()) {
+        if (line.number == digit && line.suffix.isEmpty() && ScriptOrderLookup::isInCurrentClipScene(editor, line))
+            return line;
+    }
+    return std::nullopt;
 }
 
 }

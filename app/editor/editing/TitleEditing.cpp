@@ -2,6 +2,7 @@
 
 #include "editor/editing/EditGate.h"
 #include "editor/editing/EditorAlert.h"
+#include "editor/editing/KeywordChange.h"
 #include "editor/editing/KeywordPlacement.h"
 #include "editor/editing/LaneLookup.h"
 #include "editor/editing/ScriptOrderLookup.h"
@@ -185,6 +186,35 @@ void convertZusatztitelToKeyword(EditorState& editor, const QUuid& id, const QSt
     QSet<QUuid> selected = editor.selectedZusatztitelIds();
     selected.remove(id);
     editor.setSelectedZusatztitelIds(selected);
+}
+
+std::optional<DialogueKeyword> positionalZusatztitelSuggestion(const EditorState& editor, double start, double end)
+{
+    using ScriptOrderLookup::GapFillPreference;
+    const ScriptOrderLookup::GapNeighbours g = ScriptOrderLookup::gapNeighbours(editor, start, end);
+    if (auto line = ScriptOrderLookup::insertableKeyword(editor, g.anchor, g.next, GapFillPreference::leadIntoNext))
+        return line;
+    if (auto line = ScriptOrderLookup::insertableKeyword(editor, g.previous, std::nullopt,
+                                                         GapFillPreference::continueAfterPrevious))
+        return line;
+    return ScriptOrderLookup::insertableKeyword(editor, std::nullopt, std::nullopt,
+                                                GapFillPreference::continueAfterPrevious);
+}
+
+QList<DialogueKeyword> zusatztitelDragKeywordSuggestions(const EditorState& editor, const QString& query,
+                                                         double start, double end)
+{
+    QList<DialogueKeyword> results = KeywordChange::scopedKeywordSearchResults(editor, query);
+    const std::optional<DialogueKeyword> suggestion = positionalZusatztitelSuggestion(editor, start, end);
+    if (!suggestion)
+        return results;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (results[i].id == suggestion->id) {
+            results.move(i, 0);
+            break;
+        }
+    }
+    return results;
 }
 
 }

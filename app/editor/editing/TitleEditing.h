@@ -26,6 +26,10 @@ void addZusatztitel(EditorState& editor, const DialogueKeyword& line, double sta
 bool deleteTitleAtPlayheadExtendingPrevious(EditorState& editor);
 void removeSelectedZusatztitel(EditorState& editor);
 bool splitZusatztitelBlock(EditorState& editor, const EditorState::ZusatztitelBlock& title, double t);
+// The script line that belongs into a dragged span (the label picker offers it first).
+std::optional<DialogueKeyword> positionalZusatztitelSuggestion(const EditorState& editor, double start, double end);
+QList<DialogueKeyword> zusatztitelDragKeywordSuggestions(const EditorState& editor, const QString& query,
+                                                         double start, double end);
 void convertZusatztitelToKeyword(EditorState& editor, const QUuid& id, const QString& character,
                                  const ZtConversionMode& mode);
 
