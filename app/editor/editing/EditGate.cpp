@@ -8,8 +8,6 @@
 
 namespace EditGate {
 
-namespace {
-
 const SyncClipData* currentClip(const EditorState& editor)
 {
     const int index = editor.currentClipIndex();
@@ -17,6 +15,8 @@ const SyncClipData* currentClip(const EditorState& editor)
         return nullptr;
     return &editor.clips()[index];
 }
+
+namespace {
 
 UndoManager* undoManager(const EditorState& editor)
 {

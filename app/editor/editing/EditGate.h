@@ -22,6 +22,9 @@ inline constexpr int undoLevels = 50;
 
 // The Done label of the current clip's group: the group label when an imported event group has
 // that name, else "<groupIndex>-<groupLabel>"; none without a current clip.
+// The clip shown, none when the index lies outside the clip list.
+const SyncClipData* currentClip(const EditorState& editor);
+
 std::optional<QString> currentGroupLabel(const EditorState& editor);
 bool isCurrentGroupDone(const EditorState& editor);
 inline bool isTimelineLocked(const EditorState& editor) { return isCurrentGroupDone(editor); }

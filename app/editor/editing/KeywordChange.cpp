@@ -1,3 +1,4 @@
+#include "core/TextTrimming.h"
 #include "editor/editing/KeywordChange.h"
 
 #include "editor/editing/EditGate.h"
@@ -79,14 +80,7 @@ void replaceSelectedKeyword(EditorState& editor, int offset)
 
 QList<DialogueKeyword> filterKeywords(const QList<DialogueKeyword>& lines, const QString& query)
 {
-    qsizetype from = 0;
-    qsizetype to = query.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(query[from]))
-        ++from;
-    while (to > from && blank(query[to - 1]))
-        --to;
-    const QString q = query.mid(from, to - from).toLower();
+    const QString q = TextTrimming::trimSpacesAndTabs(query).toLower();
     if (q.isEmpty())
         return lines;
     QList<DialogueKeyword> out;

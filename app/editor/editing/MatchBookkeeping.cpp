@@ -1,5 +1,6 @@
 #include "editor/editing/MatchBookkeeping.h"
 
+#include "editor/editing/EditGate.h"
 #include "time/FrameMath.h"
 
 #include <cmath>
@@ -8,13 +9,7 @@ namespace MatchBookkeeping {
 
 namespace {
 
-const SyncClipData* currentClip(const EditorState& editor)
-{
-    const int index = editor.currentClipIndex();
-    if (index < 0 || index >= editor.clips().size())
-        return nullptr;
-    return &editor.clips()[index];
-}
+using EditGate::currentClip;
 
 bool belongsTo(const CaptionMatch& match, const QString& clipName)
 {

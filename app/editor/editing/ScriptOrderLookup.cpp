@@ -1,6 +1,8 @@
+#include "core/TextTrimming.h"
 #include "editor/editing/ScriptOrderLookup.h"
 
 #include "editor/drag/TimelineDragEngine.h"
+#include "editor/editing/EditGate.h"
 #include "matching/SyncClipMatcher.h"
 #include "model/keywords/KeywordNumbering.h"
 #include "model/keywords/KeywordSuffix.h"
@@ -67,10 +69,8 @@ std::optional<DialogueKeyword> lineOf(const EditorState& editor, const EditorKey
 
 std::optional<QString> currentClipSceneKey(const EditorState& editor)
 {
-    const int index = editor.currentClipIndex();
-    if (index < 0 || index >= editor.clips().size())
-        return std::nullopt;
-    return editor.clips()[index].sceneNumber;
+    const SyncClipData* clip = EditGate::currentClip(editor);
+    return clip ? clip->sceneNumber : std::nullopt;
 }
 
 bool isInCurrentClipScene(const EditorState& editor, const DialogueKeyword& line)
@@ -268,14 +268,7 @@ namespace KeywordOps {
 
 std::optional<ParsedNumber> parseNumberInput(const QString& text)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    const QString trimmed = text.mid(from, to - from).toLower();
+    const QString trimmed = TextTrimming::trimSpacesAndTabs(text).toLower();
     if (trimmed.isEmpty())
         return std::nullopt;
     QString digits;

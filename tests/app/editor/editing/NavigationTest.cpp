@@ -11,13 +11,7 @@
 namespace {
 
 using namespace EditingTestSupport;
-
-EventClipInfo member(const QString& name)
-{
-    EventClipInfo::Init init;
-    init.clipName = name;
-    return EventClipInfo(init);
-}
+using EditorTestSupport::eventClipNamed;
 
 SyncClipData clip(const QString& name, int groupIndex, const QString& label)
 {
@@ -34,8 +28,8 @@ TEST(ClipGroups, NaturalOrderMulticamRowsAndDissolve)
                        clip(QStringLiteral("CamB"), 1, QStringLiteral("2")), clip(QStringLiteral("MC"), 1, QStringLiteral("2"))});
     EventClipGroup group;
     group.groupName = QStringLiteral("2");
-    group.cameras = {member(QStringLiteral("CamA")), member(QStringLiteral("CamB"))};
-    group.mcClip = member(QStringLiteral("MC"));
+    group.cameras = {eventClipNamed(QStringLiteral("CamA")), eventClipNamed(QStringLiteral("CamB"))};
+    group.mcClip = eventClipNamed(QStringLiteral("MC"));
     f.editor.eventGroups = {group};
 
     const QList<ClipGroup> takes = ClipNavigation::buildClipGroups(f.editor, {});
