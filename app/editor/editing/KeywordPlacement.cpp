@@ -239,7 +239,6 @@ void quickAddNextKeywordAtPlayhead(EditorState& editor)
     EditTransaction edit(editor, true);
     if (!edit.open())
         return;
-    editor.isLoadingClip = true;
     QList<EditorKeyword> lane = editor.keywords();
     if (cut) {
         for (EditorKeyword& block : lane) {
@@ -257,7 +256,6 @@ void quickAddNextKeywordAtPlayhead(EditorState& editor)
     const Placement placement = newKeywordPlacement(editor, scene);
     state->insertKeyword(line, placement.insertIndex);
     lane.append(placedBlock(line.id, t, end));
-    editor.isLoadingClip = false;
     editor.setKeywords(LaneLookup::sortedByStart(lane));
 }
 

@@ -160,7 +160,6 @@ void convertZusatztitelToKeyword(EditorState& editor, const QUuid& id, const QSt
     line.isSelected = true;
     line.isManuallyAdded = false;
     line.provenance = ScriptProvenance::authored();
-    editor.isLoadingClip = true;
     if (mode.kind == ZtConversionMode::Kind::newSequential) {
         line.sceneNumber = scene;
         state->insertKeyword(line, ScriptOrderLookup::newKeywordPlacement(editor, scene).insertIndex);
@@ -180,7 +179,6 @@ void convertZusatztitelToKeyword(EditorState& editor, const QUuid& id, const QSt
     lane.append(KeywordPlacement::placedBlock(line.id, title->startSeconds, title->endSeconds));
     QList<Title> titles = editor.zusatztitel();
     titles.removeIf([&](const Title& z) { return z.id == id; });
-    editor.isLoadingClip = false;
     editor.setZusatztitel(titles);
     editor.setKeywords(LaneLookup::sortedByStart(lane));
     QSet<QUuid> selected = editor.selectedZusatztitelIds();
