@@ -50,17 +50,16 @@ void addEdgeRange(EditorState& editor, bool inPoint)
     double t = std::max(0.0, editor.playheadSeconds());
     if (duration > 0)
         t = std::min(t, duration);
-    // No inverted Action Cut: an in point after the out point (or the reverse) moves the other
-    // point out of the way.
-    if (inPoint) {
-        editor.setTriggerStart(t);
-        if (editor.triggerEnd() && *editor.triggerEnd() < t)
-            editor.setTriggerEnd(std::nullopt);
-    } else {
-        editor.setTriggerEnd(t);
-        if (editor.triggerStart() && *editor.triggerStart() > t)
-            editor.setTriggerStart(std::nullopt);
+    // No inverted Action Cut: an in point after the out point (or an out point before the in
+    // point) is refused.
+    if (inPoint ? editor.triggerEnd() && t > *editor.triggerEnd() : editor.triggerStart() && t < *editor.triggerStart()) {
+        EditorAlert::beep();
+        return;
     }
+    if (inPoint)
+        editor.setTriggerStart(t);
+    else
+        editor.setTriggerEnd(t);
     QList<EditorKeyword> lane = editor.keywords();
     if (!lane.isEmpty()) {
         qsizetype pick = 0;

@@ -87,9 +87,11 @@ TEST(InOutPoints, PointsAddDiscardRangesNeverInvertAndMarkTheClipEdited)
     f.editor.setPlayheadSeconds(50.0);
     DiscardEditing::setOutPoint(f.editor);
     f.editor.setPlayheadSeconds(60.0);
-    DiscardEditing::setInPoint(f.editor); // in after out: the out point goes
-    EXPECT_EQ(f.editor.triggerStart(), 60.0);
-    EXPECT_FALSE(f.editor.triggerEnd());
+    const int steps = f.undo.undoCount();
+    DiscardEditing::setInPoint(f.editor); // in after out: refused, nothing registered
+    EXPECT_EQ(f.editor.triggerStart(), 4.0);
+    EXPECT_EQ(f.editor.triggerEnd(), 50.0);
+    EXPECT_EQ(f.undo.undoCount(), steps);
 
     f.editor.clipHasBeenEdited = false;
     DiscardEditing::clearInOut(f.editor);
