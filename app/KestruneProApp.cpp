@@ -11,6 +11,7 @@
 #include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "evaluation/MatchingEngineTest.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,15 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
+        {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) {
+             EndToEndOptions options;
+             options.testFolder = MatchingEngineTest::defaultTestFolder();
+             options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
+             return !MatchingEngineTest::shared().runEndToEndTest(options).isFailure();
+         }},
+        {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
     };
     return table;
 }
