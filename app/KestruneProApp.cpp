@@ -11,6 +11,7 @@
 #include "selfchecks/export/RejectedRatingExportTests.h"
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -45,6 +46,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
