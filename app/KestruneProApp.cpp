@@ -12,6 +12,8 @@
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
 #include "selfchecks/editor/EditLockTests.h"
+#include "selfchecks/editor/CanonicalStoreTests.h"
+#include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -26,6 +28,8 @@
 const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
 {
     static const std::vector<SelfCheck> table = {
+        {QStringLiteral("--run-storemodel-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return CanonicalStoreTests::runAll(); }},
         {QStringLiteral("--dump-mc-anchors"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
@@ -48,6 +52,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
+        {QStringLiteral("--run-colocated-block-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments& a) { return CoLocatedBlockTests::runAll(a.sessionPath); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;

@@ -55,6 +55,16 @@ bool HarnessReport::finishWithTestsFailedSummary()
     return false;
 }
 
+bool HarnessReport::finishWithPassedOrFailedCount()
+{
+    printStdout(QString());
+    printStdout(m_failures.isEmpty() ? QStringLiteral("✅ ALL PASSED")
+                                     : QStringLiteral("❌ %1 FAILED").arg(m_failures.size()));
+    for (const QString& failure : m_failures)
+        printStdout(QStringLiteral("  ✗ ") + failure);
+    return m_failures.isEmpty();
+}
+
 bool HarnessReport::finishWithCheckCount(const QString& fence)
 {
     printStdout(QStringLiteral("\n%1 %2/%3 checks passed %1").arg(fence).arg(m_checks - m_failures.size()).arg(m_checks));

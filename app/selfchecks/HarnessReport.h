@@ -35,6 +35,9 @@ public:
     // "=== ALL TESTS PASSED ===", or "=== N TEST(S) FAILED ===" and one "  ✗ message" per failure.
     bool finishWithTestsFailedSummary();
 
+    // "✅ ALL PASSED", or "❌ N FAILED" and one "  ✗ message" per failure.
+    bool finishWithPassedOrFailedCount();
+
 private:
     Marks m_marks;
     int m_checks = 0;

@@ -45,7 +45,7 @@ public:
     void setGroupsByEvent(bool on) { m_groupsByEvent = on; }
 
     int levelsOfUndo() const { return m_levels; }
-    void setLevelsOfUndo(int levels);
+    virtual void setLevelsOfUndo(int levels);
 
     // Registration can be paused (nested disable/enable pairs count).
     void disableUndoRegistration();

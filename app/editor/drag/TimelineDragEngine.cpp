@@ -47,6 +47,11 @@ VisualRect ztVisualRect(double startSeconds, double endSeconds, double pps)
     return {startSeconds * pps, std::max((endSeconds - startSeconds) * pps, minZusatztitelVisualWidth)};
 }
 
+VisualRect kwVisualRect(double startSeconds, double endSeconds, double pps)
+{
+    return {startSeconds * pps, std::max((endSeconds - startSeconds) * pps, minKeywordVisualWidth)};
+}
+
 void distributeSpan(QList<EditorKeyword>& blocks, qsizetype lo, qsizetype hi, double start, double end, double fps)
 {
     if (lo > hi || lo < 0 || hi >= blocks.size())

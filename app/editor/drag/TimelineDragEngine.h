@@ -51,6 +51,10 @@ struct VisualRect {
     double width = 0;
 };
 VisualRect ztVisualRect(double startSeconds, double endSeconds, double pps);
+// Where a keyword block is drawn and hit-tested: x = start * pps, at least 30 points wide, so a
+// short block's rectangle may reach across its successor's start while its time range does not.
+inline constexpr double minKeywordVisualWidth = 30.0;
+VisualRect kwVisualRect(double startSeconds, double endSeconds, double pps);
 
 // Gives blocks lo...hi consecutive shares of [start, end]: whole frames dealt out as evenly as
 // integer division allows when there is at least one frame per block, else equal real shares;

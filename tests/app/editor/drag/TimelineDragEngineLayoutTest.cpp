@@ -136,3 +136,11 @@ TEST(TimelineDragEngineLayout, DragKindRecords)
     EXPECT_TRUE(session.snapTargets.isEmpty());
     EXPECT_FALSE(session.lockedRollSide);
 }
+
+TEST(TimelineDragEngineLayout, KeywordRectIsAtLeastThirtyPointsWide)
+{
+    const auto narrow = TimelineDragEngine::kwVisualRect(10.0, 10.2, 20);
+    EXPECT_DOUBLE_EQ(narrow.x, 200);
+    EXPECT_DOUBLE_EQ(narrow.width, 30);
+    EXPECT_DOUBLE_EQ(TimelineDragEngine::kwVisualRect(10.0, 20.0, 20).width, 200);
+}

@@ -1,0 +1,7 @@
+#include "selfchecks/editor/CountingUndoManager.h"
+
+void CountingUndoManager::setLevelsOfUndo(int levels)
+{
+    ++m_checkpointCount;
+    UndoManager::setLevelsOfUndo(levels);
+}
