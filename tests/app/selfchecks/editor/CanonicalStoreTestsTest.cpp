@@ -49,7 +49,7 @@ TEST(CanonicalStoreTests, RunsSeventeenTestsAndPassesInAPrivateHome)
     EXPECT_EQ(lines[1], QString());
     EXPECT_EQ(lines[2], QStringLiteral("Test 1: commit is gated on real user edits (stale-push kill)"));
     for (int n = 2; n <= 17; ++n) {
-        const QRegularExpression header(QStringLiteral("^Test %1: ").arg(n));
+        const QRegularExpression header(QStringLiteral("Test %1: .*").arg(n));
         const qsizetype at = lines.indexOf(header);
         ASSERT_GT(at, 0) << "missing header of Test " << n;
         EXPECT_EQ(lines[at - 1], QString());
