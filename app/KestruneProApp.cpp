@@ -1,6 +1,7 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
+#include "selfchecks/ChannelAnalyzerTests.h"
 #include "selfchecks/MulticamSyncTests.h"
 #include "selfchecks/WildTrackTests.h"
 #include "cli/CLIAdapter.h"
@@ -17,6 +18,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
     };
     return table;
 }

@@ -359,8 +359,9 @@ public:
     void loadMediaFromSourceFile();
     // Adds the sound of one file to a composition: the monitoring mix of the range when one can
     // be made, else the file itself; leaves the composition silent (and logs why) otherwise.
-    static QCoro::Task<> insertMonitorAudio(std::shared_ptr<MediaComposition> composition, QString path,
-                                            MediaTime start, MediaTime lead, MediaTime duration);
+    // The arguments are copied before the first suspension.
+    static QCoro::Task<> insertMonitorAudio(const std::shared_ptr<MediaComposition>& composition, const QString& path,
+                                            const MediaTime& start, const MediaTime& lead, const MediaTime& duration);
     // Shows another camera angle of a multicam clip (event-direct mode).
     void switchCamera(int index);
     // A periodic time report of the player (player time in seconds): moves the playhead while

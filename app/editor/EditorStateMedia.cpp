@@ -227,15 +227,26 @@ void EditorState::insertMonitorAudioNow(MediaComposition& composition, const QSt
         klog(editorLog, QStringLiteral("⚠️ Audio insertTimeRange failed: %1").arg(error));
 }
 
-QCoro::Task<> EditorState::insertMonitorAudio(std::shared_ptr<MediaComposition> composition, QString path,
-                                              MediaTime start, MediaTime lead, MediaTime duration)
+QCoro::Task<> EditorState::insertMonitorAudio(const std::shared_ptr<MediaComposition>& target, const QString& file,
+                                              const MediaTime& startTime, const MediaTime& leadTime,
+                                              const MediaTime& clipDuration)
 {
+    // Copies first, before the first suspension.
+    const std::shared_ptr<MediaComposition> composition = target;
+    const QString path = file;
+    const MediaTime start = startTime;
+    const MediaTime lead = leadTime;
+    const MediaTime duration = clipDuration;
     // The mix and the file reads run on a worker; the composition changes on the caller's thread.
-    MediaComposition added = co_await QtConcurrent::run([path, start, lead, duration]() {
+    // The closure and the future are named: the compiler in use destroys non-trivial
+    // temporaries of a co_await expression twice.
+    auto job = [path, start, lead, duration]() {
         MediaComposition part;
         insertMonitorAudioNow(part, path, start, lead, duration);
         return part;
-    });
+    };
+    QFuture<MediaComposition> future = QtConcurrent::run(job);
+    MediaComposition added = co_await future;
     for (const MediaComposition::Track& track : added.tracks()) {
         const int index = composition->addTrack(track.kind);
         for (const MediaComposition::Segment& s : track.segments)
