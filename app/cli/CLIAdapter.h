@@ -70,6 +70,10 @@ public:
     // input (a suffix is appended instead), so a mode never overwrites its input.
     static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
 
+    // "--generate-keywords <source_event.fcpxml> [--autosequence <path>] [--keywords <path>]
+    // [--handle-start <frames>] [--handle-end <frames>] [--output <path>]" (CLIGenerateKeywords.cpp).
+    static int runGenerateKeywords(const QStringList& args);
+
     // "--compare-fcpxml <file1> <file2>" and its helpers (CLICompareFCPXML.cpp).
     struct ResourceInfo {
         QString id;

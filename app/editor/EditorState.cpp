@@ -3,9 +3,9 @@
 #include "core/JsonEncoding.h"
 #include "core/Log.h"
 #include "editor/CanonicalStoreMapper.h"
+#include "editor/drag/TimelineDragEngine.h"
 #include "model/JsonCoding.h"
 #include "sessions/SessionManager.h"
-#include "time/FrameMath.h"
 
 #include <QHashFunctions>
 #include <algorithm>
@@ -89,12 +89,7 @@ void EditorState::setTimerSource(OneShotTimerSource* source)
 
 double EditorState::frameAlign(double seconds) const
 {
-    const double t = std::max(seconds, 0.0);
-    const double rate = fps();
-    if (!(rate > 0))
-        return t;
-    const std::optional<int64_t> frames = FrameMath::framesRounded(t, rate);
-    return frames ? static_cast<double>(*frames) / rate : t;
+    return TimelineDragEngine::frameAlign(seconds, fps());
 }
 
 std::optional<QUuid> EditorState::selectedKeywordId() const

@@ -3,7 +3,7 @@
 // one clip with its stored, mirrored or derived blocks.
 #include "editor/CanonicalStoreMapper.h"
 #include "editor/EditorState.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include "core/Log.h"
 #include "export/CaptionGenerator.h"

@@ -97,6 +97,9 @@ public:
 
     static bool isActionLine(const QString& line, const QSet<QString>& knownCharacters);
     static bool isThirdPersonActionVerbForm(const QString& token);
+    // The verbs that mark an action line after a name, and an action sentence trailing dialogue.
+    static const QSet<QString>& actionLineVerbs();
+    static const QSet<QString>& trailingActionVerbs();
     static bool isAllCapsCharacterName(const QString& text);
     static QString leadingToken(const QString& text);
     static bool isOrphanedActionFragment(const QString& line);

@@ -1,12 +1,12 @@
 #include "model/keywords/DialogueKeyword.h"
 
+#include "ProgramRun.h"
 #include "app/script/ScreenplayPdf.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,26 +14,11 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-struct ProcessRun {
-    int status = -1;
-    QString output;   // standard output and standard error together
-};
+using ProcessRun = ProgramRun;
 
 ProcessRun runParseScript(const QTemporaryDir& home, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KESTRUNE_HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KESTRUNE_BINARY), QStringList { u("--parse-script") } + arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             QString::fromUtf8(process.readAll()) };
+    return runProgramIn(home.path(), QStringList { u("--parse-script") } + arguments);
 }
 
 QJsonArray readArray(const QString& path)

@@ -7,7 +7,7 @@
 #include "editor/EditorState.h"
 #include "media/CompositionAudioRenderer.h"
 #include "media/MediaComposition.h"
-#include "selfchecks/ChannelAnalyzerTests.h"
+#include "selfchecks/audio/ChannelAnalyzerTests.h"
 
 #include <QTemporaryDir>
 #include <cmath>
