@@ -5,6 +5,7 @@
 
 #include "audio/ChannelAnalyzer.h"
 #include "audio/ClipAudioExtractor.h"
+#include "audio/MonitorMixCache.h"
 #include "core/AppPaths.h"
 #include "core/Log.h"
 #include "core/TaskWaiter.h"
@@ -34,10 +35,20 @@ struct ManualChannelsGuard {
     ~ManualChannelsGuard() { qunsetenv("QXR_AUDIO_CHANNELS"); }
 };
 
-// Removes the run's folder whichever way the run leaves.
+// Removes the run's folder whichever way the run leaves, and the monitoring mixes the run made
+// of its fixtures (the mix cache would keep them, several hundred megabytes, for sources that
+// no longer exist).
 struct FolderGuard {
     QString path;
-    ~FolderGuard() { QDir(path).removeRecursively(); }
+    QStringList mixesBefore = QDir(MonitorMixCache::directory()).entryList(QDir::Files);
+    ~FolderGuard()
+    {
+        QDir(path).removeRecursively();
+        QDir mixes(MonitorMixCache::directory());
+        for (const QString& name : mixes.entryList(QDir::Files))
+            if (!mixesBefore.contains(name))
+                mixes.remove(name);
+    }
 };
 
 QString oneBasedList(const std::vector<int>& indices)

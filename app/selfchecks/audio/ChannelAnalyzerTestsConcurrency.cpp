@@ -136,6 +136,18 @@ QCoro::Task<bool> waitUntilReadable(const QString& file, int attempts)
     co_return false;
 }
 
+// Writes the race fixture (repeats × 20 s) on a worker and waits until it can be read.
+QCoro::Task<QString> writeRaceFile(const QString& folder, const QString& fileName,
+                                   const std::vector<std::vector<float>>& channels, int repeats)
+{
+    const auto write = [path = folder + fileName, channels, repeats]() {
+        return T::writeMultichannelWAV(path, channels, T::discreteFourTag, repeats);
+    };
+    const QString path = co_await T::offMainThread(write);
+    co_await waitUntilReadable(path, 20);
+    co_return path;
+}
+
 // A new modification time makes both cache keys of the file new.
 void coolCaches(const QString& path, int iteration)
 {
@@ -170,11 +182,8 @@ QCoro::Task<> ChannelAnalyzerTests::runConcurrentLoadCases(const QString& folder
 
     // [12a] A 20 s clip, twenty pairs.
     printStdout(QStringLiteral("\n[12a] Concurrency — 20 s 4ch clip, %1 cold-cache double loads").arg(raceGaps.size()));
-    const auto writeShort = [dir, fixture]() {
-        return writeMultichannelWAV(dir + QStringLiteral("/race_short.wav"), fixture, discreteFourTag, 1);
-    };
-    const QString shortPath = co_await offMainThread(writeShort);
-    co_await waitUntilReadable(shortPath, 20);
+    const QString shortName = QStringLiteral("/race_short.wav");
+    const QString shortPath = co_await writeRaceFile(dir, shortName, fixture, 1);
     RaceCounts shortTotals;
     int overlapped = 0;
     int closePairs = 0;
@@ -207,11 +216,8 @@ QCoro::Task<> ChannelAnalyzerTests::runConcurrentLoadCases(const QString& folder
     // [12b] A 10-minute clip, four pairs.
     constexpr int longRuns = 4;
     printStdout(QStringLiteral("\n[12b] Concurrency — 10 min 4ch clip, %1 cold-cache double loads").arg(longRuns));
-    const auto writeLong = [dir, fixture]() {
-        return writeMultichannelWAV(dir + QStringLiteral("/race_long.wav"), fixture, discreteFourTag, 30);
-    };
-    const QString longPath = co_await offMainThread(writeLong);
-    co_await waitUntilReadable(longPath, 20);
+    const QString longName = QStringLiteral("/race_long.wav");
+    const QString longPath = co_await writeRaceFile(dir, longName, fixture, 30);
     RaceCounts longTotals;
     int longOverlapped = 0;
     for (int k = 0; k < longRuns; ++k) {

@@ -2,6 +2,7 @@
 // to a frame, play half a second, pause and report the position; a composition with a lead.
 #include "media/MediaComposition.h"
 #include "player/CompositionPlayer.h"
+#include "app/editor/EditorTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using EditorTestSupport::waitUntil;
 
 // A 4 s clip at 24 fps: a test picture and a 440 Hz tone.
 QString makeClip(const QString& dir)
@@ -28,17 +31,6 @@ QString makeClip(const QString& dir)
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     return path;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
 }
 
 void wait(int ms)
