@@ -92,6 +92,8 @@ AppState& MainWindow::appState() const
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
+    bar->setStyleSheet(QStringLiteral("QMenuBar { background: #161618; color: rgba(235,235,240,0.85); }"
+                                      "QMenuBar::item:selected { background: rgba(255,255,255,0.10); }"));
     m_applicationMenu = bar->addMenu(QStringLiteral("Kestrune Pro"));
     m_checkForUpdates = m_applicationMenu->addAction(QStringLiteral("Check for Updates…"));
     // No update feed is wired into this build, so a check can never start.

@@ -45,18 +45,18 @@ DiagnosticsPanel::DiagnosticsPanel(AppState& appState, std::function<void()> onC
     : QWidget(parent)
     , m_state(&appState)
 {
-    auto* body = new QWidget();
-    m_rows = new QVBoxLayout(body);
-    m_rows->setContentsMargins(0, 0, 4, 0);
-    m_rows->setSpacing(12);
-    auto* scroll = new QScrollArea();
-    scroll->setWidget(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
+    m_scroll = new QScrollArea();
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                           "QScrollBar:vertical { background: transparent; width: 6px; }"
+                                           "QScrollBar::handle:vertical { background: rgba(255,255,255,0.18);"
+                                           " border-radius: 3px; min-height: 24px; }"
+                                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                           "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 
     corvel::CorvelFloatingPanel::Options options;
     options.icon = QStringLiteral("stethoscope");
@@ -65,7 +65,7 @@ DiagnosticsPanel::DiagnosticsPanel(AppState& appState, std::function<void()> onC
     options.colors.cardStroke = corvel::withOpacity(corvel::Color::white(), 0.06);
     options.colors.textColor = corvel::Color::corvelTextSecondary();
     options.colors.iconColor = corvel::Color::corvelTextSecondary();
-    m_panel = new corvel::CorvelFloatingPanel(QStringLiteral("Diagnostics"), options, scroll, this);
+    m_panel = new corvel::CorvelFloatingPanel(QStringLiteral("Diagnostics"), options, m_scroll, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);
@@ -141,12 +141,12 @@ void DiagnosticsPanel::refresh()
     if (next == m_shown)
         return;
     m_shown = next;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
-    QWidget* body = m_rows->parentWidget();
+    // A fresh body each time; the scroll area deletes the previous one.
+    auto* body = new QWidget();
+    body->setAutoFillBackground(false);
+    m_rows = new QVBoxLayout(body);
+    m_rows->setContentsMargins(0, 0, 4, 0);
+    m_rows->setSpacing(12);
     const QColor tertiary = corvel::Color::corvelTextTertiary();
     const QColor secondary = corvel::Color::corvelTextSecondary();
     for (const Row& row : m_shown) {
@@ -198,4 +198,7 @@ void DiagnosticsPanel::refresh()
         }
     }
     m_rows->addStretch(1);
+    m_scroll->setWidget(body);
+    // The scroll area paints its content's background; the card's glass shows through instead.
+    body->setAutoFillBackground(false);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppState;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvel {
@@ -51,6 +52,7 @@ public slots:
 private:
     QPointer<AppState> m_state;
     corvel::CorvelFloatingPanel* m_panel = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QList<Row> m_shown;
 };

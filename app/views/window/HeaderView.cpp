@@ -76,6 +76,14 @@ HeaderView::HeaderView(AppState& appState, QWidget* parent)
     QFont rematchFont = m_rematch->font();
     rematchFont.setPixelSize(11);
     m_rematch->setFont(rematchFont);
+    m_rematch->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid rgba(255,255,255,0.12);"
+                       " border-radius: 6px; padding: 3px 18px 3px 8px; }"
+                       "QToolButton:hover { background: %3; }"
+                       "QToolButton:disabled { color: %4; }"
+                       "QToolButton::menu-button { border: none; width: 14px; }")
+            .arg(corvel::Color::corvelTextSecondary().name(QColor::HexArgb), corvel::Color::corvelChipFill().name(QColor::HexArgb),
+                 corvel::Color::corvelHover().name(QColor::HexArgb), corvel::Color::corvelTextTertiary().name(QColor::HexArgb)));
     auto* menu = new QMenu(m_rematch);
     m_rematchAll = menu->addAction(QStringLiteral("Re-Match All Clips"));
     m_rematch->setMenu(menu);
