@@ -3,6 +3,7 @@
 #include "cli/CLIAdapter.h"
 #include "feedback/FeedbackRetryQueue.h"
 #include "views/window/AppDelegate.h"
+#include "views/window/DeveloperFlags.h"
 #include "views/window/InstanceChannel.h"
 
 #include <QApplication>
@@ -83,7 +84,9 @@ int main(int argc, char** argv)
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
         // Feedback that could not be sent earlier goes out in the background from now on.
         FeedbackRetryQueue::shared().start();
-        CLIAdapter::handleIfNeeded(args);
+        // The developer flags are looked at only when no command-line mode took the arguments.
+        if (!CLIAdapter::handleIfNeeded(args))
+            DeveloperFlags::startIfRequested(args);
     });
     QObject::connect(&channel, &InstanceChannel::filesReceived, &window, [&window](const QStringList& paths) {
         AppDelegate::shared().openFiles(paths);

@@ -9,11 +9,13 @@
 #include "model/AppState.h"
 #include "views/window/PhaseButton.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 void tooltip(QWidget* widget, const QString& text)
@@ -218,4 +220,24 @@ void HeaderView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void HeaderView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedAt.reset();
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == nullptr)
+        m_pressedAt = event->position();
+    QWidget::mousePressEvent(event);
+}
+
+void HeaderView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton)
+        && (event->position() - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressedAt.reset();
+        if (QWindow* handle = window()->windowHandle())
+            handle->startSystemMove();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
 }

@@ -62,6 +62,9 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The window has no system title bar: dragging the bar's background moves it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void refresh();
@@ -78,6 +81,7 @@ private:
     corvel::CorvelStyledButton* m_help = nullptr;
     corvel::CorvelPanelToggleButton* m_diagnostics = nullptr;
 
+    std::optional<QPointF> m_pressedAt;
     bool m_showDiagnostics = false;
     bool m_sidebarVisible = false;
     std::optional<QString> m_rematchClipName;

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "ProgramRun.h"
 #include "views/window/AppDelegate.h"
+#include "views/window/DeveloperFlags.h"
 #include "views/window/InstanceChannel.h"
 
 #include <QDir>
@@ -172,4 +173,19 @@ TEST_F(HandInTest, TwoProgramsOneWindow)
 
     running.kill();
     running.waitForFinished(5000);
+}
+
+TEST(DeveloperFlagsTest, EveryFlagPresentRunsAndEndsTheProgram)
+{
+    EXPECT_EQ(DeveloperFlags::present({ "kestrune-pro", "--compare-titles", "--run-tests", "--run-test" }),
+              (QStringList { "--run-tests", "--compare-titles" }));
+    EXPECT_FALSE(DeveloperFlags::startIfRequested({ "kestrune-pro", "--run-test-x" }));
+
+    QTemporaryDir home;
+    const ProgramRun run = runProgramIn(home.path(), { "--run-e2e-test" }, 30000);
+    EXPECT_EQ(run.status, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("  END-TO-END TEST: APP vs HUMAN TIMELINE"));
+    EXPECT_TRUE(run.output.contains("ERROR: Failed to load model: "));
+    EXPECT_TRUE(run.output.contains("=== E2E Test Complete ==="));
+    EXPECT_TRUE(run.output.contains("[App] Saved session upon termination"));
 }
