@@ -10,6 +10,7 @@
 #include "selfchecks/editor/TimelineDragEngineTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "evaluation/MatchingEngineTest.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,15 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) {
+             EndToEndOptions options;
+             options.testFolder = MatchingEngineTest::defaultTestFolder();
+             options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
+             return !MatchingEngineTest::shared().runEndToEndTest(options).isFailure();
+         }},
+        {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
     };
     return table;
 }
