@@ -12,12 +12,16 @@
 namespace {
 const QString rule = QString(70, QLatin1Char('='));
 
+// The harness behind a flag: true when it did its work; absent when it is not in this build.
+using Harness = std::function<bool()>;
+
 struct Flag {
     QString name;
     QStringList banner;
     bool loadsEngine;
     QString harness;
     QString closing;
+    Harness work;
 };
 
 const QList<Flag>& flags()
@@ -25,28 +29,20 @@ const QList<Flag>& flags()
     static const QList<Flag> table {
         { QStringLiteral("--run-tests"),
           { QStringLiteral("\n=== Running Automated Tests ===\n"), QStringLiteral("=== Test 1: Keyword Injection ===") },
-          false, QStringLiteral("keyword and caption injection checks"), QStringLiteral("\n=== All Tests Complete ===\n") },
+          false, QStringLiteral("keyword and caption injection check"), QStringLiteral("\n=== All Tests Complete ===\n"), nullptr },
         { QStringLiteral("--run-transcription-test"),
           { QString(), rule, QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"), rule, QString(),
             QStringLiteral("This test compares:"), QStringLiteral("  • Apple Speech Pro vs Parakeet v3"),
             QStringLiteral("  • Voice Isolation: Off, 40%, 60%, 80%"), QStringLiteral("  • Normalize: On/Off"),
             QStringLiteral("  • Segmentation: Sentence vs Word"), QStringLiteral("  • Speaker Diarization: On/Off"), QString(),
             QStringLiteral("Loading Parakeet v3 model...") },
-          true, QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n") },
+          true, QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n"), nullptr },
         { QStringLiteral("--run-preprocessing-test"),
           { QString(), rule, QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), rule, QString(),
             QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  • Raw (no preprocessing)"),
             QStringLiteral("  • Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  • Normalize only"),
             QStringLiteral("  • Voice Isolation 60% + Normalize"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
-          true, QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n") },
-        { QStringLiteral("--compare-titles"),
-          { QStringLiteral("Running detailed Human vs App comparison..."), QStringLiteral("(Scene 15 only filter enabled)"),
-            QString() },
-          false, QStringLiteral("title comparison"), QStringLiteral("\n=== Comparison Complete ===") },
-        { QStringLiteral("--run-e2e-test"),
-          { rule, QStringLiteral("  END-TO-END TEST: APP vs HUMAN TIMELINE"), rule, QString(),
-            QStringLiteral("Loading Parakeet v3 model...") },
-          true, QStringLiteral("end-to-end evaluation"), QStringLiteral("\n=== E2E Test Complete ===\n") },
+          true, QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n"), nullptr },
     };
     return table;
 }
@@ -73,8 +69,12 @@ void run(const Flag& flag)
         printStdout(QStringLiteral("✓ Parakeet v3 model loaded successfully"));
         printStdout(QString());
     }
-    printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(flag.harness));
-    finish(flag, 1);
+    if (!flag.work) {
+        printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(flag.harness));
+        finish(flag, 1);
+        return;
+    }
+    finish(flag, flag.work() ? 0 : 1);
 }
 }
 

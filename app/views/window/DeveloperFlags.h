@@ -1,10 +1,11 @@
 #pragma once
 // The in-app developer flags, looked at once the window is shown and only when no command-line
-// mode took the arguments: "--run-tests", "--run-transcription-test", "--run-preprocessing-test",
-// "--compare-titles" and "--run-e2e-test". Each flag present starts its own run; each prints its
+// mode took the arguments: "--run-tests", "--run-transcription-test" and
+// "--run-preprocessing-test" ("--compare-titles" and "--run-e2e-test" run as self-checks before
+// any window). Each flag present starts its own run; each prints its
 // banner, does its work, prints its closing line and ends the application (through the normal
-// quit, so the session is saved). The evaluation harnesses behind them are not part of this
-// build: a run whose engine or harness is missing says so and ends with status 1.
+// quit, so the session is saved) with status 0 when the work succeeded, else 1. A run whose
+// engine cannot load, or whose harness is not part of this build, says so and ends with 1.
 #include <QStringList>
 
 namespace DeveloperFlags {

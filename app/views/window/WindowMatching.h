@@ -1,8 +1,8 @@
 #pragma once
 // What the main window asks of the matching orchestration it owns: request, confirm and resolve
 // runs, re-match one line, and the two questions the orchestration may put to the user. The
-// window creates one per window through the factory; the orchestration's own adapter plugs in
-// there, and tests use a fake.
+// window creates one per window through the factory: by default the matching engine (through
+// MatchingEngineAdapter); tests install a fake.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,7 +27,7 @@ public:
 
     using QObject::QObject;
 
-    // The factory new windows use; by default an orchestration that reports itself unavailable.
+    // The factory new windows use; an empty factory restores the default.
     static void setFactory(Factory factory);
     static WindowMatching* create(QObject* parent);
 
@@ -47,24 +47,4 @@ public:
 signals:
     // After any change of the values above.
     void changed();
-};
-
-// The stand-in while no orchestration is plugged in: every request leaves a status line.
-class UnavailableWindowMatching : public WindowMatching {
-    Q_OBJECT
-public:
-    using WindowMatching::WindowMatching;
-    void requestMatching(AppState& appState, const Scope& scope) override;
-    void confirmPendingMatching(AppState& appState) override;
-    void resolveForkedMirrorChoice(bool reDerive, AppState& appState) override;
-    void rematchSingleKeyword(const QUuid& keywordId, AppState& appState) override;
-    std::optional<Scope> pendingScope() const override { return m_pending; }
-    std::optional<Scope> lastRunScope() const override { return std::nullopt; }
-    bool showRematchConfirmation() const override { return false; }
-    void setShowRematchConfirmation(bool) override { }
-    bool showForkedMirrorChoice() const override { return false; }
-    QStringList forkedMirrorClipNames() const override { return {}; }
-
-private:
-    std::optional<Scope> m_pending;
 };

@@ -177,15 +177,16 @@ TEST_F(HandInTest, TwoProgramsOneWindow)
 
 TEST(DeveloperFlagsTest, EveryFlagPresentRunsAndEndsTheProgram)
 {
-    EXPECT_EQ(DeveloperFlags::present({ "kestrune-pro", "--compare-titles", "--run-tests", "--run-test" }),
-              (QStringList { "--run-tests", "--compare-titles" }));
+    EXPECT_EQ(DeveloperFlags::present({ "kestrune-pro", "--run-preprocessing-test", "--run-tests", "--run-test" }),
+              (QStringList { "--run-tests", "--run-preprocessing-test" }));
     EXPECT_FALSE(DeveloperFlags::startIfRequested({ "kestrune-pro", "--run-test-x" }));
 
     QTemporaryDir home;
-    const ProgramRun run = runProgramIn(home.path(), { "--run-e2e-test" }, 30000);
+    const ProgramRun run = runProgramIn(home.path(), { "--run-transcription-test" }, 30000);
     EXPECT_EQ(run.status, 1) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("  END-TO-END TEST: APP vs HUMAN TIMELINE"));
+    EXPECT_TRUE(run.output.contains("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"));
+    EXPECT_TRUE(run.output.contains("Loading Parakeet v3 model..."));
     EXPECT_TRUE(run.output.contains("ERROR: Failed to load model: "));
-    EXPECT_TRUE(run.output.contains("=== E2E Test Complete ==="));
+    EXPECT_TRUE(run.output.contains("=== Transcription Test Complete ==="));
     EXPECT_TRUE(run.output.contains("[App] Saved session upon termination"));
 }

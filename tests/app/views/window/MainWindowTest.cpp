@@ -10,6 +10,7 @@
 #include "editor/EditorState.h"
 #include "views/window/ContentView.h"
 #include "views/window/HeaderView.h"
+#include "views/window/MatchingEngineAdapter.h"
 #include "views/window/WorkArea.h"
 #include "views/window/PlaceholderPage.h"
 
@@ -431,4 +432,27 @@ TEST_F(MainWindowTest, WindowPicture)
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/window-renders");
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + QStringLiteral("/main-window.png")));
+}
+
+TEST(MainWindowEngineTest, TheWindowAsksBeforeTheEngineDiscardsManualEdits)
+{
+    QTemporaryDir folder;
+    SessionManager sessions(folder.path() + QStringLiteral("/Sessions"));
+    AppState state;
+    MainWindow window(state, sessions);
+    ASSERT_NE(qobject_cast<MatchingEngineAdapter*>(&window.content()->matching()), nullptr);
+    ClipTimelineEdits edited;
+    edited.userEdited = true;
+    TimelineEditsMap edits;
+    edits.insert(QStringLiteral("1-1-1"), edited);
+    state.setTimelineEdits(edits);
+
+    window.content()->matching().requestMatching(state, WindowMatching::Scope::clip(QStringLiteral("1-1-1")));
+    QMessageBox* alert = window.content()->workArea()->rematchAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains("\"1-1-1\""));
+    buttonTitled(alert, "Cancel")->click();
+    processEventsUntil([&]() { return window.content()->workArea()->rematchAlert() == nullptr; });
+    EXPECT_FALSE(window.content()->matching().showRematchConfirmation());
+    EXPECT_EQ(state.matchRunId(), 0);
 }
