@@ -97,19 +97,27 @@ void AppDelegate::handleOpenedFile(const QString& path)
     }
 }
 
-void AppDelegate::handleAudioFile(const QString& path)
+AppState* AppDelegate::receive(const QString& announcement, const QString& path)
 {
-    printStdout(prefix + QStringLiteral("Received audio file: ") + path);
+    printStdout(prefix + announcement + path);
     AppState* state = m_appState.data();
     if (!state) {
         printStdout(prefix + QStringLiteral("AppState not available"));
-        return;
+        return nullptr;
     }
     if (!QFileInfo::exists(path)) {
         printStdout(prefix + QStringLiteral("File not found: ") + path);
         state->setStatusMessage(QStringLiteral("File not found: ") + fileName(path));
-        return;
+        return nullptr;
     }
+    return state;
+}
+
+void AppDelegate::handleAudioFile(const QString& path)
+{
+    AppState* state = receive(QStringLiteral("Received audio file: "), path);
+    if (!state)
+        return;
     const QUrl url = QUrl::fromLocalFile(path);
     if (AudioExtractor::isVideoFile(path)) {
         klogLine(QStringLiteral("[AppState] Video file detected — extracting audio + setting video URL"));
@@ -169,17 +177,9 @@ void AppDelegate::startExtraction(const QString& videoPath)
 
 void AppDelegate::handleFCPXMLFile(const QString& path)
 {
-    printStdout(prefix + QStringLiteral("Received FCPXML file: ") + path);
-    AppState* state = m_appState.data();
-    if (!state) {
-        printStdout(prefix + QStringLiteral("AppState not available"));
+    AppState* state = receive(QStringLiteral("Received FCPXML file: "), path);
+    if (!state)
         return;
-    }
-    if (!QFileInfo::exists(path)) {
-        printStdout(prefix + QStringLiteral("File not found: ") + path);
-        state->setStatusMessage(QStringLiteral("File not found: ") + fileName(path));
-        return;
-    }
     state->setEventXMLURL(QUrl::fromLocalFile(path));
     state->setCurrentPhase(WorkflowPhase::transcribe);
     state->setStatusMessage(QStringLiteral("FCPXML loaded: ") + fileName(path));

@@ -50,6 +50,8 @@ signals:
     void audioExtractionFinished(bool succeeded);
 
 private:
+    // Announces the file; the attached state, or null (reported) without one or for a missing file.
+    AppState* receive(const QString& announcement, const QString& path);
     void startExtraction(const QString& videoPath);
 
     QPointer<AppState> m_appState;

@@ -7,6 +7,7 @@
 #include "model/AppState.h"
 #include "model/TranscriptionModelVersion.h"
 #include "sessions/SessionManager.h"
+#include "views/window/DividerRule.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -175,12 +176,8 @@ void DiagnosticsPanel::refresh()
             break;
         }
         case Row::Kind::divider: {
-            auto* rule = new QWidget(body);
+            QWidget* rule = DividerRule::make(body);
             rule->setFixedHeight(1);
-            rule->setAutoFillBackground(true);
-            QPalette palette = rule->palette();
-            palette.setColor(QPalette::Window, corvel::Color::corvelDivider());
-            rule->setPalette(palette);
             m_rows->addWidget(rule);
             break;
         }

@@ -11,6 +11,7 @@
 #include "views/components/CorvelButtonStyle.h"
 #include "views/components/GhostButtonStyle.h"
 #include "views/matching/MatchStatisticsBar.h"
+#include "views/window/DividerRule.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,12 +119,8 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     m_keywordsBadge = new StatusCountBadge(QStringLiteral("tag"), 0, this);
     tooltip(m_keywordsBadge, QStringLiteral("Keywords"));
     row->addWidget(m_keywordsBadge);
-    auto* rule = new QWidget(this);
+    QWidget* rule = DividerRule::make(this);
     rule->setFixedSize(1, 12);
-    rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, corvel::Color::corvelDivider());
-    rule->setPalette(rulePalette);
     row->addWidget(rule);
     m_captionsBadge = new StatusCountBadge(QStringLiteral("text.bubble"), 0, this);
     tooltip(m_captionsBadge, QStringLiteral("Captions"));

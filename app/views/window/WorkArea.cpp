@@ -9,6 +9,7 @@
 #include "views/timeline/KeywordsView.h"
 #include "views/transcription/TranscriptionView.h"
 #include "views/window/DiagnosticsPanel.h"
+#include "views/window/DividerRule.h"
 #include "views/window/HeaderView.h"
 #include "views/window/StatusBarView.h"
 
@@ -26,12 +27,8 @@ QWidget* dividerLine(QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(12, 0, 12, 0);
-    auto* line = new QWidget(holder);
+    QWidget* line = DividerRule::make(holder);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, corvel::Color::corvelDivider());
-    line->setPalette(palette);
     layout->addWidget(line);
     holder->setFixedHeight(1);
     return holder;
