@@ -1,6 +1,9 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
+#include "core/Log.h"
+#include "selfchecks/export/CaptionInjectionTest.h"
+#include "selfchecks/export/KeywordInjectionTest.h"
 #include "selfchecks/export/ExportScopeTests.h"
 #include "selfchecks/import/MulticamSyncTests.h"
 #include "selfchecks/script/ScriptParserCharacterNameTests.h"
@@ -8,13 +11,18 @@
 #include "selfchecks/export/RejectedRatingExportTests.h"
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
 #include "cli/CLIAdapter.h"
+#include "core/TaskWaiter.h"
+#include "transcription/TranscriptionError.h"
+#include "transcription/TranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 // The self-check table, in test order. A harness joins the table when it exists.
@@ -41,6 +49,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
@@ -79,9 +89,92 @@ KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfChec
     return result;
 }
 
+namespace {
+// The transcription developer runs: banner, the Parakeet v3 engine, then the comparison harness,
+// which is not part of this build. False when anything is missing; the closing line is printed
+// in every case.
+bool runTranscriptionDeveloperFlag(const QStringList& banner, const QString& harness, const QString& closing)
+{
+    for (const QString& line : banner)
+        printStdout(line);
+    try {
+        TaskWaiter::wait(TranscriptionService::shared().loadModels(TranscriptionModelVersion::v3));
+        printStdout(QStringLiteral("✓ Parakeet v3 model loaded successfully"));
+        printStdout(QString());
+        printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(harness));
+    } catch (...) {
+        printStdout(QStringLiteral("ERROR: Failed to load model: ")
+                    + TranscriptionError::localizedDescription(std::current_exception()));
+    }
+    printStdout(closing);
+    return false;
+}
+
+const QString developerRule = QString(70, QLatin1Char('='));
+}
+
+const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags()
+{
+    static const std::vector<DeveloperFlag> table = {
+        {QStringLiteral("--run-tests"), [] {
+             printStdout(QStringLiteral("\n=== Running Automated Tests ===\n"));
+             printStdout(QStringLiteral("=== Test 1: Keyword Injection ==="));
+             const bool keywords = KeywordInjectionTest::shared().runAndPrintResults();
+             printStdout(QStringLiteral("\n=== Test 2: Caption Injection ==="));
+             const bool captions = CaptionInjectionTest::shared().runAndPrintResults();
+             printStdout(QStringLiteral("\n=== All Tests Complete ===\n"));
+             return keywords && captions;
+         }},
+        {QStringLiteral("--run-transcription-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"),
+                   developerRule, QString(), QStringLiteral("This test compares:"),
+                   QStringLiteral("  • Apple Speech Pro vs Parakeet v3"), QStringLiteral("  • Voice Isolation: Off, 40%, 60%, 80%"),
+                   QStringLiteral("  • Normalize: On/Off"), QStringLiteral("  • Segmentation: Sentence vs Word"),
+                   QStringLiteral("  • Speaker Diarization: On/Off"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n"));
+         }},
+        {QStringLiteral("--run-preprocessing-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), developerRule, QString(),
+                   QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  • Raw (no preprocessing)"),
+                   QStringLiteral("  • Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  • Normalize only"),
+                   QStringLiteral("  • Voice Isolation 60% + Normalize"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n"));
+         }},
+    };
+    return table;
+}
+
+bool KestruneProApp::startDeveloperFlagsIfRequested(const QStringList& args)
+{
+    std::vector<std::function<bool()>> present;
+    for (const DeveloperFlag& entry : developerFlags()) {
+        if (args.contains(entry.flag))
+            present.push_back(entry.run);
+    }
+    if (present.empty())
+        return false;
+    QTimer::singleShot(0, qApp, [present]() {
+        bool passed = true;
+        for (const auto& run : present)
+            passed = run() && passed;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QCoreApplication::exit(passed ? 0 : 1);
+    });
+    return true;
+}
+
 bool KestruneProApp::hasCommandLineMode(const QStringList& args)
 {
-    return matchingSelfCheck(args) != nullptr || CLIAdapter::matchingMode(args) != nullptr;
+    if (matchingSelfCheck(args) != nullptr || CLIAdapter::matchingMode(args) != nullptr)
+        return true;
+    for (const DeveloperFlag& entry : developerFlags()) {
+        if (args.contains(entry.flag))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> KestruneProApp::runSelfCheckIfRequested(const QStringList& args)

@@ -3,7 +3,6 @@
 #include "cli/CLIAdapter.h"
 #include "feedback/FeedbackRetryQueue.h"
 #include "views/window/AppDelegate.h"
-#include "views/window/DeveloperFlags.h"
 #include "views/window/InstanceChannel.h"
 
 #include <QApplication>
@@ -86,7 +85,7 @@ int main(int argc, char** argv)
         FeedbackRetryQueue::shared().start();
         // The developer flags are looked at only when no command-line mode took the arguments.
         if (!CLIAdapter::handleIfNeeded(args))
-            DeveloperFlags::startIfRequested(args);
+            KestruneProApp::startDeveloperFlagsIfRequested(args);
     });
     QObject::connect(&channel, &InstanceChannel::filesReceived, &window, [&window](const QStringList& paths) {
         AppDelegate::shared().openFiles(paths);

@@ -5,7 +5,7 @@
 #include "LogCapture.h"
 #include "ProgramRun.h"
 #include "views/window/AppDelegate.h"
-#include "views/window/DeveloperFlags.h"
+#include "KestruneProApp.h"
 #include "views/window/InstanceChannel.h"
 
 #include <QDir>
@@ -175,11 +175,9 @@ TEST_F(HandInTest, TwoProgramsOneWindow)
     running.waitForFinished(5000);
 }
 
-TEST(DeveloperFlagsTest, EveryFlagPresentRunsAndEndsTheProgram)
+TEST(DeveloperFlagsTest, TranscriptionRunEndsTheProgramThroughTheFinalSave)
 {
-    EXPECT_EQ(DeveloperFlags::present({ "kestrune-pro", "--run-preprocessing-test", "--run-tests", "--run-test" }),
-              (QStringList { "--run-tests", "--run-preprocessing-test" }));
-    EXPECT_FALSE(DeveloperFlags::startIfRequested({ "kestrune-pro", "--run-test-x" }));
+    EXPECT_FALSE(KestruneProApp::startDeveloperFlagsIfRequested({ "kestrune-pro", "--run-test-x" }));
 
     QTemporaryDir home;
     const ProgramRun run = runProgramIn(home.path(), { "--run-transcription-test" }, 30000);
