@@ -28,37 +28,35 @@ public:
         // The blocks of the character's positions, or null when the text lacks the character.
         const uint64_t* find(uint32_t c) const
         {
-            if (m_slots.empty())
-                return nullptr;
-            const size_t mask = m_slots.size() - 1;
-            for (size_t slot = hashOf(c) & mask;; slot = (slot + 1) & mask) {
-                const int32_t entry = m_slots[slot];
-                if (entry < 0)
-                    return nullptr;
-                if (m_keys[size_t(entry)] == c)
-                    return m_masks.data() + size_t(entry) * size_t(m_blocks);
+            if (c < kDirect) {
+                const uint16_t entry = m_direct[c];
+                return entry ? m_masks.data() + size_t(entry - 1) * size_t(m_blocks) : nullptr;
             }
+            return findHashed(c);
         }
 
     private:
+        static constexpr uint32_t kDirect = 256;   // characters looked up without hashing
         static size_t hashOf(uint32_t c) { return size_t((c * 2654435761u) >> 7); }
+        const uint64_t* findHashed(uint32_t c) const;
         int m_blocks = 0;
+        uint16_t m_direct[kDirect] = {};   // key index + 1 of characters below kDirect, 0 absent
         std::vector<uint32_t> m_keys;
-        std::vector<uint64_t> m_masks;   // m_blocks per key
-        std::vector<int32_t> m_slots;    // open addressing into m_keys, -1 empty
+        std::vector<uint64_t> m_masks;     // m_blocks per key
+        std::vector<int32_t> m_slots;      // open addressing into m_keys for the other
+                                           // characters, -1 empty
     };
 
-    // One token with everything the fuzzy word equality needs.
+    // One token with everything the fuzzy word equality needs (the fields it reads first lead).
     struct Word {
-        QString text;              // canonical form of the token
         size_t hash = 0;           // qHash(text)
-        Chars chars;
-        CharMasks masks;           // of chars
         uint64_t letterSet = 0;    // one bit per character modulo 64
-        QString stem;              // German stem, for words of three or more characters
-        size_t stemHash = 0;
-        int stemLength = 0;
         int semanticGroup = -1;    // index of the word's group of equivalent words, or -1
+        int stemLength = 0;
+        size_t stemHash = 0;
+        QString text;              // canonical form of the token
+        Chars chars;
+        QString stem;              // German stem, for words of three or more characters
         int length() const { return static_cast<int>(chars.size()); }
     };
 

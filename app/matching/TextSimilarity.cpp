@@ -6,9 +6,11 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // Characters (grapheme clusters)
@@ -117,6 +119,59 @@ QString canonical(const QString& text)
     return text;
 }
 
+// A buffer of a size known at run time, on the stack when it is small (the measures run for
+// every pair of a score matrix; most texts and word lists are short).
+template <typename T, size_t N>
+class SmallBuffer {
+public:
+    SmallBuffer(size_t count, T value)
+    {
+        if (count <= N) {
+            m_data = m_inline;
+        } else {
+            m_heap.reset(new T[count]);
+            m_data = m_heap.get();
+        }
+        std::fill_n(m_data, count, value);
+    }
+    SmallBuffer(const SmallBuffer&) = delete;
+    SmallBuffer& operator=(const SmallBuffer&) = delete;
+    T& operator[](size_t i) { return m_data[i]; }
+    T* data() { return m_data; }
+
+private:
+    T m_inline[N];
+    std::unique_ptr<T[]> m_heap;
+    T* m_data;
+};
+
+// The edit distance of a pattern of 1 to 64 characters and a text, one column of Myers'
+// bit-vector method per text character; eqOf(c) gives the pattern positions holding c.
+template <typename EqOf>
+int singleBlockDistance(size_t patternLength, const Chars& text, EqOf eqOf)
+{
+    const uint64_t lastRow = uint64_t(1) << (patternLength - 1);
+    int distance = static_cast<int>(patternLength);
+    uint64_t pv = ~uint64_t(0);
+    uint64_t mv = 0;
+    for (const uint32_t c : text) {
+        const uint64_t eq = eqOf(c);
+        const uint64_t xv = eq | mv;
+        const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        uint64_t ph = mv | ~(xh | pv);
+        uint64_t mh = pv & xh;
+        if (ph & lastRow)
+            ++distance;
+        else if (mh & lastRow)
+            --distance;
+        ph = (ph << 1) | 1;   // the top row grows by one per column
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+    }
+    return distance;
+}
+
 // Edit distance by Myers' bit-vector method in Hyyrö's block form: the columns of the classic
 // table are kept as bit vectors of vertical differences, 64 rows per block, so a column costs a
 // few word operations per block instead of one step per row. `masks` are those of `pattern`.
@@ -131,25 +186,10 @@ int charEditDistance(const Chars& pattern, const PreparedText::CharMasks& masks,
     const uint64_t lastRow = uint64_t(1) << ((m - 1) % 64);
     int distance = static_cast<int>(m);
     if (blocks == 1) {
-        uint64_t pv = ~uint64_t(0);
-        uint64_t mv = 0;
-        for (const uint32_t c : text) {
+        return singleBlockDistance(m, text, [&masks](uint32_t c) {
             const uint64_t* found = masks.find(c);
-            const uint64_t eq = found ? *found : 0;
-            const uint64_t xv = eq | mv;
-            const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
-            uint64_t ph = mv | ~(xh | pv);
-            uint64_t mh = pv & xh;
-            if (ph & lastRow)
-                ++distance;
-            else if (mh & lastRow)
-                --distance;
-            ph = (ph << 1) | 1;   // the top row grows by one per column
-            mh <<= 1;
-            pv = mh | ~(xv | ph);
-            mv = ph & xv;
-        }
-        return distance;
+            return found ? *found : 0;
+        });
     }
     std::vector<uint64_t> pvs(static_cast<size_t>(blocks), ~uint64_t(0));
     std::vector<uint64_t> mvs(static_cast<size_t>(blocks), 0);
@@ -201,15 +241,9 @@ double jaro(const Chars& a, const Chars& b, const PreparedText::CharMasks& bMask
     const int longer = std::max(len1, len2);
     const int window = longer < 2 ? 0 : std::max(longer / 2 - 1, 0);
     const size_t blocks = static_cast<size_t>(bMasks.blocks());
-    uint64_t flaggedBuffer[4] = {};
-    std::vector<uint64_t> flaggedHeap;
-    uint64_t* flagged = flaggedBuffer;
-    if (blocks > 4) {
-        flaggedHeap.assign(blocks, 0);
-        flagged = flaggedHeap.data();
-    }
-    Chars matchedInA;   // the matched characters of a, in order
-    matchedInA.reserve(static_cast<size_t>(std::min(len1, len2)));
+    SmallBuffer<uint64_t, 4> flagged(blocks, 0);
+    SmallBuffer<uint32_t, 256> matchedInA(static_cast<size_t>(std::min(len1, len2)), 0);   // in order
+    int matches = 0;
     for (int i = 0; i < len1; ++i) {
         const int from = std::max(0, i - window);
         const int to = std::min(len2 - 1, i + window);
@@ -228,12 +262,11 @@ double jaro(const Chars& a, const Chars& b, const PreparedText::CharMasks& bMask
                 candidates &= (uint64_t(1) << (to % 64 + 1)) - 1;
             if (candidates) {
                 flagged[block] |= candidates & (~candidates + 1);
-                matchedInA.push_back(a[static_cast<size_t>(i)]);
+                matchedInA[static_cast<size_t>(matches++)] = a[static_cast<size_t>(i)];
                 break;
             }
         }
     }
-    const int matches = static_cast<int>(matchedInA.size());
     if (matches == 0)
         return 0.0;
     int transpositions = 0;
@@ -258,6 +291,40 @@ double jaroWinkler(const Chars& a, const Chars& b, const PreparedText::CharMasks
     while (prefix < limit && a[prefix] == b[prefix])
         ++prefix;
     return j + (1.0 - j) * 0.1 * static_cast<double>(prefix);
+}
+
+// The integer part of 0.7 × n, as the double product gives it (from a table for word lengths).
+int seventyPercent(int n)
+{
+    static const auto table = [] {
+        std::array<int, 64> values {};
+        for (int i = 0; i < 64; ++i)
+            values[size_t(i)] = static_cast<int>(0.7 * i);
+        return values;
+    }();
+    return n < 64 ? table[size_t(n)] : static_cast<int>(0.7 * n);
+}
+
+// The edit distance of two words; a word of up to 64 characters is one bit-vector block whose
+// position masks are gathered per character of the other word.
+int wordEditDistance(const Chars& a, const Chars& b)
+{
+    if (a.empty() || b.empty() || a.size() > 64)
+        return charEditDistance(a, b);
+    return singleBlockDistance(a.size(), b, [&a](uint32_t c) {
+        uint64_t eq = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            eq |= uint64_t(a[i] == c) << i;
+        return eq;
+    });
+}
+
+// True when more than `count` bits are set (for small counts, without a population count).
+bool moreBitsThan(uint64_t bits, int count)
+{
+    for (int i = 0; i < count && bits; ++i)
+        bits &= bits - 1;
+    return bits != 0;
 }
 
 const QSet<QString>& stopWords()
@@ -584,7 +651,6 @@ TextSimilarity::Words TextSimilarity::prepareWords(const QStringList& list) cons
         word.text = canonical(token);
         word.hash = qHash(word.text);
         word.chars = charactersOf(word.text);
-        word.masks = PreparedText::CharMasks(word.chars);
         for (const uint32_t c : word.chars)
             word.letterSet |= uint64_t(1) << (c % 64);
         if (word.chars.size() > 2) {
@@ -612,7 +678,7 @@ bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b)
         return true;
     if (a.stemLength > 3 && a.stemHash == b.stemHash && a.stem == b.stem)
         return true;
-    const int k = static_cast<int>(0.7 * std::min(lenA, lenB));
+    const int k = seventyPercent(std::min(lenA, lenB));
     if (k >= 3 && std::equal(a.chars.begin(), a.chars.begin() + k, b.chars.begin()))
         return true;
     const int sum = lenA + lenB;
@@ -621,9 +687,9 @@ bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b)
         return false;
     // Every character one word has and the other lacks costs at least one edit (characters that
     // share a bit are counted once, so this never overestimates).
-    if (std::popcount(a.letterSet & ~b.letterSet) > allowed || std::popcount(b.letterSet & ~a.letterSet) > allowed)
+    if (moreBitsThan(a.letterSet & ~b.letterSet, allowed) || moreBitsThan(b.letterSet & ~a.letterSet, allowed))
         return false;
-    return charEditDistance(a.chars, a.masks, b.chars) <= allowed;
+    return wordEditDistance(a.chars, b.chars) <= allowed;
 }
 
 // The fuzzy word equality of the words of two texts, decided at most once per pair of words and
@@ -635,15 +701,8 @@ public:
         : x(x)
         , y(y)
         , m_columns(y.m_words.size())
+        , m_known(x.m_words.size() * y.m_words.size(), kUnknown)
     {
-        const size_t cells = x.m_words.size() * y.m_words.size();
-        if (cells <= sizeof(m_buffer)) {
-            std::fill_n(m_buffer, cells, kUnknown);
-            m_known = m_buffer;
-        } else {
-            m_heap.assign(cells, kUnknown);
-            m_known = m_heap.data();
-        }
     }
 
     bool match(size_t i, size_t j)
@@ -660,9 +719,7 @@ public:
 private:
     static constexpr int8_t kUnknown = -1;
     size_t m_columns;
-    int8_t m_buffer[512];
-    std::vector<int8_t> m_heap;
-    int8_t* m_known;
+    SmallBuffer<int8_t, 512> m_known;
 };
 
 bool TextSimilarity::fuzzyWordMatch(const QString& a, const QString& b) const
@@ -685,7 +742,7 @@ bool TextSimilarity::semanticMatch(const QString& a, const QString& b) const
 int TextSimilarity::greedyMatches(WordPairs& pairs, const std::vector<int>& first, const std::vector<int>& second,
                                   int* longMatches)
 {
-    std::vector<char> paired(second.size(), 0);
+    SmallBuffer<bool, 64> paired(second.size(), false);
     int matched = 0;
     for (const int i : first) {
         for (size_t j = 0; j < second.size(); ++j) {
