@@ -52,6 +52,7 @@ public:
         size_t hash = 0;           // qHash(text)
         uint64_t letterSet = 0;    // one bit per character modulo 64
         int semanticGroup = -1;    // index of the word's group of equivalent words, or -1
+        uint32_t firstChar = 0;    // chars[0], or 0 for the empty word
         int stemLength = 0;
         size_t stemHash = 0;
         QString text;              // canonical form of the token

@@ -191,8 +191,8 @@ int charEditDistance(const Chars& pattern, const PreparedText::CharMasks& masks,
             return found ? *found : 0;
         });
     }
-    std::vector<uint64_t> pvs(static_cast<size_t>(blocks), ~uint64_t(0));
-    std::vector<uint64_t> mvs(static_cast<size_t>(blocks), 0);
+    SmallBuffer<uint64_t, 8> pvs(static_cast<size_t>(blocks), ~uint64_t(0));
+    SmallBuffer<uint64_t, 8> mvs(static_cast<size_t>(blocks), 0);
     for (const uint32_t c : text) {
         const uint64_t* found = masks.find(c);
         int carry = 1;   // horizontal difference entering the block from above
@@ -653,6 +653,7 @@ TextSimilarity::Words TextSimilarity::prepareWords(const QStringList& list) cons
         word.chars = charactersOf(word.text);
         for (const uint32_t c : word.chars)
             word.letterSet |= uint64_t(1) << (c % 64);
+        word.firstChar = word.chars.empty() ? 0 : word.chars.front();
         if (word.chars.size() > 2) {
             word.stem = extractGermanStem(word.text);
             word.stemHash = qHash(word.stem);
@@ -679,8 +680,13 @@ bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b)
     if (a.stemLength > 3 && a.stemHash == b.stemHash && a.stem == b.stem)
         return true;
     const int k = seventyPercent(std::min(lenA, lenB));
-    if (k >= 3 && std::equal(a.chars.begin(), a.chars.begin() + k, b.chars.begin()))
-        return true;
+    if (k >= 3 && a.firstChar == b.firstChar) {
+        int same = 1;
+        while (same < k && a.chars[size_t(same)] == b.chars[size_t(same)])
+            ++same;
+        if (same == k)
+            return true;
+    }
     const int sum = lenA + lenB;
     const int allowed = sum < 12 ? 1 : (sum <= 17 ? 2 : 3);
     if (std::abs(lenA - lenB) > allowed)
