@@ -1,4 +1,4 @@
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include "time/FrameMath.h"
 
@@ -11,10 +11,40 @@ namespace TimelineDragEngine {
 QList<EditorKeyword> stableSortedByStart(const QList<EditorKeyword>& blocks)
 {
     QList<EditorKeyword> sorted = blocks;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const EditorKeyword& a, const EditorKeyword& b) {
-        return a.startSeconds < b.startSeconds;
-    });
+    stableSortByStart(sorted);
     return sorted;
+}
+
+double frameFloor(double x, double fps)
+{
+    const double clamped = std::max(x, 0.0);
+    if (!FrameMath::isValidRate(fps))
+        return clamped;
+    return std::floor(clamped * fps + 1e-9) / fps;
+}
+
+double frameCeil(double x, double fps)
+{
+    const double clamped = std::max(x, 0.0);
+    if (!FrameMath::isValidRate(fps))
+        return clamped;
+    return std::ceil(clamped * fps - 1e-9) / fps;
+}
+
+double frameRoundSigned(double x, double fps)
+{
+    const auto frames = FrameMath::framesRounded(x, fps);
+    return frames ? double(*frames) / fps : x;
+}
+
+double frameAlign(double x, double fps)
+{
+    return frameRoundSigned(std::max(x, 0.0), fps);
+}
+
+VisualRect ztVisualRect(double startSeconds, double endSeconds, double pps)
+{
+    return {startSeconds * pps, std::max((endSeconds - startSeconds) * pps, minZusatztitelVisualWidth)};
 }
 
 void distributeSpan(QList<EditorKeyword>& blocks, qsizetype lo, qsizetype hi, double start, double end, double fps)

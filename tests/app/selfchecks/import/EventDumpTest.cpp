@@ -1,5 +1,5 @@
-#include "selfchecks/MulticamSyncTests.h"
-#include "selfchecks/WildTrackTests.h"
+#include "selfchecks/import/MulticamSyncTests.h"
+#include "selfchecks/import/WildTrackTests.h"
 
 #include <QDir>
 #include <QFile>

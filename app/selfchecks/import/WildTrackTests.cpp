@@ -1,4 +1,4 @@
-#include "selfchecks/WildTrackTests.h"
+#include "selfchecks/import/WildTrackTests.h"
 
 #include "core/Log.h"
 #include "import/EventImporter.h"

@@ -1,4 +1,4 @@
-#include "selfchecks/MulticamSyncTests.h"
+#include "selfchecks/import/MulticamSyncTests.h"
 
 #include "core/Log.h"
 #include "core/ValueFormatter.h"

@@ -1,0 +1,54 @@
+#include "selfchecks/HarnessReport.h"
+
+#include "core/Log.h"
+
+HarnessReport::HarnessReport(const QString& title)
+{
+    printStdout(title);
+}
+
+bool HarnessReport::check(bool condition, const QString& message)
+{
+    if (condition) {
+        printStdout(QStringLiteral("  ✓ ") + message);
+        return true;
+    }
+    fail(message);
+    return false;
+}
+
+void HarnessReport::fail(const QString& message)
+{
+    printStdout(QStringLiteral("  ✗ FAILED: ") + message);
+    m_failures.append(message);
+}
+
+void HarnessReport::fail(const QString& message, const QString& printedLine)
+{
+    printStdout(printedLine);
+    m_failures.append(message);
+}
+
+void HarnessReport::section(const QString& title)
+{
+    printStdout(QString());
+    printStdout(title);
+}
+
+void HarnessReport::line(const QString& text)
+{
+    printStdout(text);
+}
+
+bool HarnessReport::finishWithTestsFailedSummary()
+{
+    printStdout(QString());
+    if (m_failures.isEmpty()) {
+        printStdout(QStringLiteral("=== ALL TESTS PASSED ==="));
+        return true;
+    }
+    printStdout(QStringLiteral("=== %1 TEST(S) FAILED ===").arg(m_failures.size()));
+    for (const QString& failure : m_failures)
+        printStdout(QStringLiteral("  ✗ ") + failure);
+    return false;
+}
