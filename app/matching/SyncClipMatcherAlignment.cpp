@@ -179,17 +179,20 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::alignment(const QList
                 spanEnd = j;
             }
         }
-        KeywordAssignment assignment;
-        assignment.keyword = keyword;
-        assignment.matchedCaptions = captions.mid(c, spanEnd - c + 1);
-        assignment.startTime = captions[c].startTime;
-        assignment.endTime = captions[spanEnd].endTime;
-        assignment.score = cell(k, c);
-        assignment.status = classifier.classify(assignment.score);
-        assignment.clipName = clipName;
-        assignment.captionIndex = int(c);
-        assignment.segment = 0;
-        assignments.append(assignment);
+        // Built field by field in one initialiser: a default record would first draw a fresh
+        // line id only to have it overwritten (the alignment runs for every window).
+        const double score = cell(k, c);
+        assignments.append(KeywordAssignment{
+            .keyword = keyword,
+            .matchedCaptions = captions.mid(c, spanEnd - c + 1),
+            .startTime = captions[c].startTime,
+            .endTime = captions[spanEnd].endTime,
+            .score = score,
+            .status = classifier.classify(score),
+            .clipName = clipName,
+            .captionIndex = int(c),
+            .segment = 0,
+        });
     }
     return assignments;
 }

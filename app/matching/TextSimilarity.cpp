@@ -244,7 +244,26 @@ double jaro(const Chars& a, const Chars& b, const PreparedText::CharMasks& bMask
     SmallBuffer<uint64_t, 4> flagged(blocks, 0);
     SmallBuffer<uint32_t, 256> matchedInA(static_cast<size_t>(std::min(len1, len2)), 0);   // in order
     int matches = 0;
-    for (int i = 0; i < len1; ++i) {
+    if (blocks == 1) {
+        // b fits one block: the window is a mask of one word.
+        uint64_t& taken = flagged[0];
+        for (int i = 0; i < len1; ++i) {
+            const int from = std::max(0, i - window);
+            const int to = std::min(len2 - 1, i + window);
+            if (from > to)
+                break;   // the windows of later characters start further right still
+            const uint64_t* positions = bMasks.find(a[static_cast<size_t>(i)]);
+            if (!positions)
+                continue;
+            const uint64_t inWindow = (~uint64_t(0) << from) & (to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1);
+            const uint64_t candidates = *positions & ~taken & inWindow;
+            if (candidates) {
+                taken |= candidates & (~candidates + 1);
+                matchedInA[static_cast<size_t>(matches++)] = a[static_cast<size_t>(i)];
+            }
+        }
+    }
+    for (int i = 0; blocks > 1 && i < len1; ++i) {
         const int from = std::max(0, i - window);
         const int to = std::min(len2 - 1, i + window);
         if (from > to)
