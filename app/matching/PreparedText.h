@@ -79,7 +79,6 @@ private:
     friend class TextSimilarity;
 
     QString m_normalized;
-    size_t m_normalizedHash = 0;
     Chars m_chars;
     CharMasks m_masks;
     std::vector<Word> m_words;

@@ -997,7 +997,6 @@ PreparedText TextSimilarity::prepareNormalized(const QString& normalized) const
 {
     PreparedText prepared;
     prepared.m_normalized = normalized;
-    prepared.m_normalizedHash = qHash(normalized);
     prepared.m_chars = charactersOf(normalized);
     prepared.m_masks = PreparedText::CharMasks(prepared.m_chars);
     prepared.m_words = prepareWords(tokens(normalized));
@@ -1109,7 +1108,7 @@ double TextSimilarity::score(const QString& first, const QString& second) const
 
 double TextSimilarity::score(const PreparedText& first, const PreparedText& second) const
 {
-    if (first.m_normalizedHash == second.m_normalizedHash && first.m_normalized == second.m_normalized)
+    if (first.m_normalized == second.m_normalized)
         return 1.0;
     return blendedScore(first, second, nullptr, nullptr, nullptr);
 }

@@ -436,6 +436,7 @@ TEST(TextSimilarityPreparedTest, PreparedTextsScoreLikeTheirSources)
     EXPECT_EQ(ts().score(empty, ts().prepare(u("..."))), 1.0);
     EXPECT_EQ(ts().score(empty, ts().prepare(u("hallo"))), ts().score(u("(lacht)"), u("hallo")));
     EXPECT_EQ(ts().score(PreparedText(), ts().prepare(u("hallo"))), ts().score(u(""), u("hallo")));
+    EXPECT_EQ(ts().score(PreparedText(), ts().prepare(u(""))), 1.0);
     const PreparedText line = ts().prepare(u("KOMMISSAR: Was? (lacht) Nein..."));
     EXPECT_EQ(line.normalized(), u("was nein"));
     EXPECT_EQ(ts().score(line, ts().prepare(u("was nein"))), 1.0);
