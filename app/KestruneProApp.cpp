@@ -9,6 +9,7 @@
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
 #include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
+        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
         {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),

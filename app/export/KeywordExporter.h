@@ -51,7 +51,6 @@ private:
     Code m_code;
 };
 
-using KeywordStore = QHash<QUuid, DialogueKeyword>;
 
 class KeywordExporter {
 public:

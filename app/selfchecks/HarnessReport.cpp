@@ -2,15 +2,17 @@
 
 #include "core/Log.h"
 
-HarnessReport::HarnessReport(const QString& title)
+HarnessReport::HarnessReport(const QString& title, Marks marks)
+    : m_marks(marks)
 {
     printStdout(title);
 }
 
 bool HarnessReport::check(bool condition, const QString& message)
 {
+    ++m_checks;
     if (condition) {
-        printStdout(QStringLiteral("  ✓ ") + message);
+        printStdout((m_marks == Marks::ticks ? QStringLiteral("  ✓ ") : QStringLiteral("  ✅ ")) + message);
         return true;
     }
     fail(message);
@@ -19,7 +21,7 @@ bool HarnessReport::check(bool condition, const QString& message)
 
 void HarnessReport::fail(const QString& message)
 {
-    printStdout(QStringLiteral("  ✗ FAILED: ") + message);
+    printStdout((m_marks == Marks::ticks ? QStringLiteral("  ✗ FAILED: ") : QStringLiteral("  ❌ ")) + message);
     m_failures.append(message);
 }
 
@@ -51,4 +53,12 @@ bool HarnessReport::finishWithTestsFailedSummary()
     for (const QString& failure : m_failures)
         printStdout(QStringLiteral("  ✗ ") + failure);
     return false;
+}
+
+bool HarnessReport::finishWithCheckCount(const QString& fence)
+{
+    printStdout(QStringLiteral("\n%1 %2/%3 checks passed %1").arg(fence).arg(m_checks - m_failures.size()).arg(m_checks));
+    for (const QString& failure : m_failures)
+        printStdout(QStringLiteral("  FAILED: ") + failure);
+    return m_failures.isEmpty();
 }

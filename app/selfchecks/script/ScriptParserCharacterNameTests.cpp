@@ -32,20 +32,25 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+bool notOnAnyList(const QString& verb)
+{
+    return !ScriptParser::actionLineVerbs().contains(verb) && !ScriptParser::trailingActionVerbs().contains(verb);
+}
+
 // Tests 2, 4, 6 and 7: A speaks, B answers, then an action line opens with A's name and a verb.
+// An unlisted verb first gets its negative control: it really is on no verb list.
 void actionAfterDialogue(HarnessReport& r, const QString& title, const QStringList& scene, const QString& cueB,
-                         const QString& verb, const QString& quotedStart, const QString& noun)
+                         const QString& verb, const QString& quotedStart, const QString& noun, bool unlisted = false)
 {
     r.section(title);
+    if (unlisted) {
+        r.check(notOnAnyList(verb), QStringLiteral("negative control: \"%1\" is on NO hardcoded verb list (the old "
+                                                   "list-only check would have missed it)").arg(verb));
+    }
     const auto line = lineOf(parse(scene), cueB);
     r.check(line.has_value(), cueB + QStringLiteral("'s line was extracted at all"));
     r.check(line && !line->dialogue.contains(verb),
             QStringLiteral("the %1 (%2) is NOT folded into %3's dialogue").arg(noun, quoted(quotedStart), cueB));
-}
-
-bool notOnAnyList(const QString& verb)
-{
-    return !ScriptParser::actionLineVerbs().contains(verb) && !ScriptParser::trailingActionVerbs().contains(verb);
 }
 
 }
@@ -102,29 +107,14 @@ bool ScriptParserCharacterNameTests::runAll()
                 C + QStringLiteral("'s dialogue text is intact, not truncated by the scene-heading-word false positive"));
     }
 
-    r.section(QStringLiteral("Test 6: an action line with the UNLISTED verb \"stemmt\" isn't folded into the preceding dialogue"));
-    r.check(notOnAnyList(QStringLiteral("stemmt")),
-            QStringLiteral("negative control: \"stemmt\" is on NO hardcoded verb list (the old list-only check would have missed it)"));
-    {
-        const auto line = lineOf(parse({ "6 6", "INT. LAGER - NACHT", A, "Ist das nicht zu schwer?", B, "Geht schon.",
-                                         A + " stemmt die Kiste auf das Regal." }),
-                                 B);
-        r.check(line.has_value(), B + QStringLiteral("'s line was extracted at all"));
-        r.check(line && !line->dialogue.contains(QStringLiteral("stemmt")),
-                QStringLiteral("the action line (%1) is NOT folded into %2's dialogue").arg(quoted(A + " stemmt..."), B));
-    }
-
-    r.section(QStringLiteral("Test 7: an action line with the UNLISTED verb \"kramt\" isn't folded into the preceding dialogue"));
-    r.check(notOnAnyList(QStringLiteral("kramt")),
-            QStringLiteral("negative control: \"kramt\" is on NO hardcoded verb list (the old list-only check would have missed it)"));
-    {
-        const auto line = lineOf(parse({ "7 7", "INT. FLUR - TAG", A, "Wo ist denn der Schlüssel?", B, "Keine Ahnung.",
-                                         A + " kramt in ihrer alten Handtasche." }),
-                                 B);
-        r.check(line.has_value(), B + QStringLiteral("'s line was extracted at all"));
-        r.check(line && !line->dialogue.contains(QStringLiteral("kramt")),
-                QStringLiteral("the action line (%1) is NOT folded into %2's dialogue").arg(quoted(A + " kramt..."), B));
-    }
+    actionAfterDialogue(r, QStringLiteral("Test 6: an action line with the UNLISTED verb \"stemmt\" isn't folded into the preceding dialogue"),
+                        { "6 6", "INT. LAGER - NACHT", A, "Ist das nicht zu schwer?", B, "Geht schon.",
+                          A + " stemmt die Kiste auf das Regal." },
+                        B, QStringLiteral("stemmt"), A + QStringLiteral(" stemmt..."), QStringLiteral("action line"), true);
+    actionAfterDialogue(r, QStringLiteral("Test 7: an action line with the UNLISTED verb \"kramt\" isn't folded into the preceding dialogue"),
+                        { "7 7", "INT. FLUR - TAG", A, "Wo ist denn der Schlüssel?", B, "Keine Ahnung.",
+                          A + " kramt in ihrer alten Handtasche." },
+                        B, QStringLiteral("kramt"), A + QStringLiteral(" kramt..."), QStringLiteral("action line"), true);
 
     {
         r.section(QStringLiteral("Test 8: dialogue naming another character in mixed case is NOT eaten by the morphology fallback"));
