@@ -41,6 +41,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
