@@ -10,6 +10,7 @@
 #include "selfchecks/editor/TimelineDragEngineTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
 #include "cli/CLIAdapter.h"
 
@@ -43,6 +44,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
         {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
+        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
