@@ -210,6 +210,33 @@ FCPXMLElement MulticamSyncTests::angle(const QString& name, const QString& clipN
     return mcAngle;
 }
 
+EventClipInfo MulticamSyncTests::record(const Record& f, const std::optional<ConformMap>& conform)
+{
+    const auto text = [](const char* value) { return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt; };
+    const auto time = [](const char* value) { return value ? std::optional<ExactTime>(t(value)) : std::nullopt; };
+    const auto file = [](const char* value) {
+        return value ? std::optional<QUrl>(QUrl::fromLocalFile(QString::fromUtf8(value))) : std::nullopt;
+    };
+    EventClipInfo::Init init;
+    init.clipName = QString::fromUtf8(f.name);
+    init.sourceStartTC = t(f.start);
+    init.duration = t(f.duration);
+    init.videoURL = file(f.video);
+    init.videoStartTC = time(f.videoStart);
+    init.audioURL = file(f.audio);
+    init.audioStartTC = time(f.audioStart);
+    init.audioSrcChannel = 1;
+    init.clipType = f.type;
+    init.multicamRef = text(f.multicamRef);
+    init.videoAssetRef = text(f.videoRef);
+    init.sourceInPoint = time(f.inPoint);
+    init.conform = conform;
+    init.soundAssetRef = text(f.soundRef);
+    init.soundInPoint = time(f.soundIn);
+    init.soundAssetStart = time(f.soundAssetStart);
+    return EventClipInfo(init);
+}
+
 EventClipInfo MulticamSyncTests::camera(const QString& name, const ExactTime& start, const ExactTime& videoStartTC)
 {
     EventClipInfo::Init init;

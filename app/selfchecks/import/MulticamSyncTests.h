@@ -63,6 +63,25 @@ private:
                                const ExactTime& syncStart, const QString& ref, const ExactTime& acOffset,
                                const ExactTime& acStart, const FCPXMLElement* timeMap = nullptr,
                                const std::optional<AngleSound>& sound = std::nullopt);
+    // A browser-clip record; fields left null stay absent (the audio and sound fields each come
+    // as a group: audio with audioStart, soundRef with soundIn and soundAssetStart).
+    struct Record {
+        const char* name = nullptr;
+        const char* start = nullptr;
+        const char* duration = nullptr;
+        const char* video = nullptr;
+        const char* videoStart = nullptr;
+        const char* audio = nullptr;
+        const char* audioStart = nullptr;
+        const char* videoRef = nullptr;
+        const char* inPoint = nullptr;
+        const char* soundRef = nullptr;
+        const char* soundIn = nullptr;
+        const char* soundAssetStart = nullptr;
+        EventClipInfo::ClipType type = EventClipInfo::ClipType::syncClip;
+        const char* multicamRef = nullptr;
+    };
+    static EventClipInfo record(const Record& fields, const std::optional<ConformMap>& conform = std::nullopt);
     static EventClipInfo camera(const QString& name, const ExactTime& start, const ExactTime& videoStartTC);
     static EventClipGroup take(const QString& name, const ExactTime& tcStart, const ExactTime& mcStart,
                                const QList<FCPXMLElement>& angles, const QList<EventClipInfo>& cameras,

@@ -54,45 +54,6 @@ std::optional<EventAngleInfo> MulticamSyncTests::conformResolve(const FCPXMLElem
                                        {{QStringLiteral("r5"), conformAssetStart()}}, {{QStringLiteral("r5"), true}});
 }
 
-namespace {
-
-struct ConformClip {
-    const char* name;
-    const char* start;
-    const char* duration;
-    const char* videoRef;
-    const char* inPoint;
-    const char* soundRef = nullptr;
-    const char* soundIn = nullptr;
-    const char* soundAssetStart = nullptr;
-};
-
-ExactTime parsed(const char* text)
-{
-    return ExactTime::parse(text).value_or(ExactTime());
-}
-
-EventClipInfo conformClip(const ConformClip& f, const std::optional<ConformMap>& conform = std::nullopt)
-{
-    EventClipInfo::Init init;
-    init.clipName = QString::fromUtf8(f.name);
-    init.sourceStartTC = parsed(f.start);
-    init.duration = parsed(f.duration);
-    init.audioSrcChannel = 1;
-    init.clipType = EventClipInfo::ClipType::syncClip;
-    init.videoAssetRef = QString::fromUtf8(f.videoRef);
-    init.sourceInPoint = parsed(f.inPoint);
-    init.conform = conform;
-    if (f.soundRef) {
-        init.soundAssetRef = QString::fromUtf8(f.soundRef);
-        init.soundInPoint = parsed(f.soundIn);
-        init.soundAssetStart = parsed(f.soundAssetStart);
-    }
-    return EventClipInfo(init);
-}
-
-}
-
 void MulticamSyncTests::runConformTests()
 {
     header(QStringLiteral("Test 7: the <timeMap> is read off the right axis (time = clip, value = source) — the "
@@ -141,10 +102,13 @@ void MulticamSyncTests::runConformTests()
 
     header(QStringLiteral("Test 9: keywords carry across the two conform variants through the shared asset"));
     {
-        const EventClipInfo clip24 = conformClip({"40.2-12-1 Cam A 24FPS", "1772565/24s", "906/24s", "r5", "1772566/24s"}, map);
-        const EventClipInfo clip48 = conformClip(
-            {"40.2-12-1 Cam A 48FPS", "907553280/12288s", "23193600/307200s", "r5", "907553280/12288s"});
-        const EventClipInfo other = conformClip({"other", "0s", "1s", "r99", "0s"});
+        const EventClipInfo clip24 = record({.name = "40.2-12-1 Cam A 24FPS", .start = "1772565/24s",
+                                             .duration = "906/24s", .videoRef = "r5", .inPoint = "1772566/24s"}, map);
+        const EventClipInfo clip48 = record({.name = "40.2-12-1 Cam A 48FPS", .start = "907553280/12288s",
+                                             .duration = "23193600/307200s", .videoRef = "r5",
+                                             .inPoint = "907553280/12288s"});
+        const EventClipInfo other = record({.name = "other", .start = "0s", .duration = "1s", .videoRef = "r99",
+                                            .inPoint = "0s"});
         const auto head = clip24.mapClipRelativeTime(t("0s"), clip48);
         const auto tail = clip24.mapClipRelativeTime(t("906/24s"), clip48);
         checkTime(head, t("1/24s"), QStringLiteral("clip head lands within one frame of FCP's own 48FPS keyword start"));
@@ -160,12 +124,19 @@ void MulticamSyncTests::runConformTests()
     header(QStringLiteral("Test 9a: cross-camera mapping via mapViaSound and EventClipInfo.map through the shared "
                           "production-sound asset (take 40.2-13-2 of a shooting-day event)"));
     {
-        const EventClipInfo camA = conformClip({"40.2-13-2 Cam A 24FPS", "896063/12s", "1162/24s", "r19", "896063/24s",
-                                                "r20", "1984658/24s", "3968736001/48000s"});
-        const EventClipInfo camB = conformClip({"40.2-13-2 Cam B 24FPS", "896719/12s", "1234/24s", "r21", "896719/24s",
-                                                "r20", "1984545/24s", "3968736001/48000s"});
-        const EventClipInfo camASilent = conformClip({"40.2-13-2 Cam A 24FPS", "896063/12s", "1162/24s", "r19", "896063/24s"});
-        const EventClipInfo otherTake = conformClip({"other take", "0s", "1s", "r99", "0s", "r55", "0s", "0s"});
+        const EventClipInfo camA = record({.name = "40.2-13-2 Cam A 24FPS", .start = "896063/12s",
+                                           .duration = "1162/24s", .videoRef = "r19", .inPoint = "896063/24s",
+                                           .soundRef = "r20", .soundIn = "1984658/24s",
+                                           .soundAssetStart = "3968736001/48000s"});
+        const EventClipInfo camB = record({.name = "40.2-13-2 Cam B 24FPS", .start = "896719/12s",
+                                           .duration = "1234/24s", .videoRef = "r21", .inPoint = "896719/24s",
+                                           .soundRef = "r20", .soundIn = "1984545/24s",
+                                           .soundAssetStart = "3968736001/48000s"});
+        const EventClipInfo camASilent = record({.name = "40.2-13-2 Cam A 24FPS", .start = "896063/12s",
+                                                 .duration = "1162/24s", .videoRef = "r19", .inPoint = "896063/24s"});
+        const EventClipInfo otherTake = record({.name = "other take", .start = "0s", .duration = "1s",
+                                                .videoRef = "r99", .inPoint = "0s", .soundRef = "r55", .soundIn = "0s",
+                                                .soundAssetStart = "0s"});
         check(!camA.mapClipRelativeTime(t("0s"), camB),
               QStringLiteral("Cam A and Cam B reference DIFFERENT camera files — never bridged via mapClipRelativeTime"));
         checkTime(camA.mapViaSound(t("0s"), camB), t("113/24s"),
@@ -276,52 +247,29 @@ void MulticamSyncTests::runMCSoundAnchorTests()
     checkTime(second.soundAtAngleZero, t("841146/24s"),
               QStringLiteral("Cam B's angle is at the SAME sound position at angle-time 0 — the angles are in sync"));
 
-    struct Record {
-        const char* name;
-        EventClipInfo::ClipType type;
-        const char* start;
-        const char* duration;
-        const char* video;
-        const char* videoStart;
-        bool audio;
-        const char* multicamRef;
-        const char* videoRef;
-        const char* inPoint;
-        const char* soundIn;
-    };
-    const auto record = [](const Record& f) {
-        EventClipInfo::Init init;
-        init.clipName = QString::fromUtf8(f.name);
-        init.clipType = f.type;
-        init.sourceStartTC = t(f.start);
-        init.duration = t(f.duration);
-        if (f.video) {
-            init.videoURL = QUrl::fromLocalFile(QString::fromUtf8(f.video));
-            init.videoStartTC = t(f.videoStart);
-        }
-        if (f.audio) {
-            init.audioURL = QUrl::fromLocalFile(QStringLiteral("/tmp/r174.wav"));
-            init.audioStartTC = t("3364171/96s");
-        }
-        init.audioSrcChannel = 1;
-        if (f.multicamRef)
-            init.multicamRef = QString::fromUtf8(f.multicamRef);
-        init.videoAssetRef = QString::fromUtf8(f.videoRef);
-        init.sourceInPoint = t(f.inPoint);
-        if (f.soundIn) {
-            init.soundAssetRef = QStringLiteral("r174");
-            init.soundInPoint = t(f.soundIn);
-            init.soundAssetStart = t("1682085500/48000s");
-        }
-        return EventClipInfo(init);
-    };
     using Type = EventClipInfo::ClipType;
-    const EventClipInfo camA = record({"3-3-2 A", Type::syncClip, "841037/24s", "4771/96s", "/tmp/r173.mov",
-                                       "841037000/24000s", true, nullptr, "r173", "841037/24s", "841037/24s"});
-    const EventClipInfo camB = record({"3-3-2 B", Type::syncClip, "140191/4s", "4335/96s", "/tmp/r175.mov",
-                                       "841146000/24000s", true, nullptr, "r175", "841146/24s", "841146/24s"});
-    const EventClipInfo mcRecord = record({"3-3-2", Type::mcClip, "841037/24s", "942/24s", nullptr, nullptr, false,
-                                           "r172", "r173", "841146/24s", nullptr});
+    const Record sound {.audio = "/tmp/r174.wav", .audioStart = "3364171/96s", .soundRef = "r174",
+                        .soundAssetStart = "1682085500/48000s"};
+    const auto cameraRecord = [&sound](const char* name, const char* start, const char* duration, const char* video,
+                                       const char* videoStart, const char* ref, const char* inPoint) {
+        Record fields = sound;
+        fields.name = name;
+        fields.start = start;
+        fields.duration = duration;
+        fields.video = video;
+        fields.videoStart = videoStart;
+        fields.videoRef = ref;
+        fields.inPoint = inPoint;
+        fields.soundIn = inPoint;
+        return record(fields);
+    };
+    const EventClipInfo camA =
+        cameraRecord("3-3-2 A", "841037/24s", "4771/96s", "/tmp/r173.mov", "841037000/24000s", "r173", "841037/24s");
+    const EventClipInfo camB =
+        cameraRecord("3-3-2 B", "140191/4s", "4335/96s", "/tmp/r175.mov", "841146000/24000s", "r175", "841146/24s");
+    const EventClipInfo mcRecord = record({.name = "3-3-2", .start = "841037/24s", .duration = "942/24s",
+                                           .videoRef = "r173", .inPoint = "841146/24s", .type = Type::mcClip,
+                                           .multicamRef = "r172"});
     EventImporter::MulticamTable multicams;
     multicams.insert(QStringLiteral("r172"), EventImporter::MulticamEntry {t("841037/24s"), angles});
     const QList<EventClipGroup> groups = EventImporter::groupClips({camA, camB, mcRecord}, multicams);

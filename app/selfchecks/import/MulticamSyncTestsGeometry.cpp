@@ -147,46 +147,8 @@ void MulticamSyncTests::runAngleGeometryTests()
     }
 }
 
-namespace {
-
-struct OwnClipFields {
-    const char* name;
-    const char* start;
-    const char* duration;
-    const char* video;
-    const char* videoStart;
-    const char* audio;
-    const char* audioStart;
-    const char* videoRef;
-    const char* inPoint;
-    const char* soundRef;
-    const char* soundIn;
-    const char* soundAssetStart;
-};
-
-}
-
 void MulticamSyncTests::runOwnPictureTests()
 {
-    const auto record = [](const OwnClipFields& f, std::optional<ConformMap> conform) {
-        EventClipInfo::Init init;
-        init.clipName = QString::fromUtf8(f.name);
-        init.sourceStartTC = t(f.start);
-        init.duration = t(f.duration);
-        init.videoURL = QUrl::fromLocalFile(QString::fromUtf8(f.video));
-        init.videoStartTC = t(f.videoStart);
-        init.audioURL = QUrl::fromLocalFile(QString::fromUtf8(f.audio));
-        init.audioStartTC = t(f.audioStart);
-        init.audioSrcChannel = 1;
-        init.clipType = EventClipInfo::ClipType::syncClip;
-        init.videoAssetRef = QString::fromUtf8(f.videoRef);
-        init.sourceInPoint = t(f.inPoint);
-        init.conform = conform;
-        init.soundAssetRef = QString::fromUtf8(f.soundRef);
-        init.soundInPoint = t(f.soundIn);
-        init.soundAssetStart = t(f.soundAssetStart);
-        return EventClipInfo(init);
-    };
     const auto group = [](const QString& name, const QList<EventClipInfo>& cameras, const ExactTime& duration,
                           const QString& takeName) {
         EventClipGroup::Init init;

@@ -327,44 +327,16 @@ void MulticamSyncTests::testMCClipInheritsAngleScene()
 
 void MulticamSyncTests::runTakeModelTests()
 {
-    struct Camera {
-        const char* name;
-        const char* start;
-        const char* duration;
-        const char* video;
-        const char* videoStart;
-        const char* videoRef;
-        const char* inPoint;
-        const char* soundIn;   // nullptr: no set sound
-    };
-    const auto record = [](const Camera& f) {
-        EventClipInfo::Init init;
-        init.clipName = QString::fromUtf8(f.name);
-        init.sourceStartTC = t(f.start);
-        init.duration = t(f.duration);
-        init.videoURL = QUrl::fromLocalFile(QString::fromUtf8(f.video));
-        init.videoStartTC = t(f.videoStart);
-        init.audioSrcChannel = 1;
-        init.clipType = EventClipInfo::ClipType::syncClip;
-        init.videoAssetRef = QString::fromUtf8(f.videoRef);
-        init.sourceInPoint = t(f.inPoint);
-        if (f.soundIn) {
-            init.audioURL = QUrl::fromLocalFile(QStringLiteral("/tmp/r20.wav"));
-            init.audioStartTC = t("3968736001/48000s");
-            init.soundAssetRef = QStringLiteral("r20");
-            init.soundInPoint = t(f.soundIn);
-            init.soundAssetStart = t("3968736001/48000s");
-        }
-        return EventClipInfo(init);
-    };
     const EventClipInfo a24 = record({"40.2-13-2 Cam A 24FPS", "896063/12s", "1162/24s", "/tmp/camA24.mov",
-                                      "896063/12s", "r19", "1792126/24s", "1984658/24s"});
+                                      "896063/12s", "/tmp/r20.wav", "3968736001/48000s", "r19", "1792126/24s", "r20",
+                                      "1984658/24s", "3968736001/48000s"});
     const EventClipInfo b24 = record({"40.2-13-2 Cam B 24FPS", "896719/12s", "1234/24s", "/tmp/camB24.mov",
-                                      "896719/12s", "r21", "1793438/24s", "1984545/24s"});
+                                      "896719/12s", "/tmp/r20.wav", "3968736001/48000s", "r21", "1793438/24s", "r20",
+                                      "1984545/24s", "3968736001/48000s"});
     const EventClipInfo a48 = record({"40.2-13-2 Cam A 48FPS", "896063/12s", "29747200/307200s", "/tmp/camA48.mov",
-                                      "917568512/12288s", "r19", "917568512/12288s", nullptr});
+                                      "917568512/12288s", nullptr, nullptr, "r19", "917568512/12288s"});
     const EventClipInfo b48 = record({"40.2-13-2 Cam B 48FPS", "896719/12s", "29856000/307200s", "/tmp/camB48.mov",
-                                      "918240256/12288s", "r21", "918240256/12288s", nullptr});
+                                      "918240256/12288s", nullptr, nullptr, "r21", "918240256/12288s"});
     const auto group = [](const char* name, const QList<EventClipInfo>& cameras, const char* audio,
                           const char* audioStart, const char* duration, const char* paired) {
         EventClipGroup::Init init;
