@@ -3,6 +3,7 @@
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 
 #include "core/JsonEncoding.h"
+#include "core/ValueFormatter.h"
 #include "import/EventImporter.h"
 #include "model/AppState.h"
 #include "selfchecks/HarnessReport.h"
@@ -65,10 +66,7 @@ QString quoted(const std::optional<QString>& text)
 // ["a", "b"]
 QString names(const QStringList& list)
 {
-    QStringList items;
-    for (const QString& name : list)
-        items.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    return ValueFormatter::format(list);
 }
 
 QStringList groupNames(const QList<EventDirectTranscriber::GroupIssue>& issues)
