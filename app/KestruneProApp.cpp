@@ -16,6 +16,7 @@
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "selfchecks/audio/ChannelAnalyzerTests.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          }},
         {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
+        {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
     };
     return table;
 }
