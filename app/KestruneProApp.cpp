@@ -14,6 +14,7 @@
 #include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
 #include "selfchecks/audio/ChannelAnalyzerTests.h"
 #include "cli/CLIAdapter.h"
@@ -52,6 +53,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
+        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
+        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
