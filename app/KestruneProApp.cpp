@@ -16,8 +16,13 @@
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "selfchecks/audio/ChannelAnalyzerTests.h"
 #include "cli/CLIAdapter.h"
+#include "core/TaskWaiter.h"
+#include "transcription/TranscriptionError.h"
+#include "transcription/TranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -54,6 +59,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-colocated-block-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments& a) { return CoLocatedBlockTests::runAll(a.sessionPath); }},
+        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
+        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
@@ -63,6 +72,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          }},
         {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
+        {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
     };
     return table;
 }
@@ -92,6 +103,30 @@ KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfChec
     return result;
 }
 
+namespace {
+// The transcription developer runs: banner, the Parakeet v3 engine, then the comparison harness,
+// which is not part of this build. False when anything is missing; the closing line is printed
+// in every case.
+bool runTranscriptionDeveloperFlag(const QStringList& banner, const QString& harness, const QString& closing)
+{
+    for (const QString& line : banner)
+        printStdout(line);
+    try {
+        TaskWaiter::wait(TranscriptionService::shared().loadModels(TranscriptionModelVersion::v3));
+        printStdout(QStringLiteral("✓ Parakeet v3 model loaded successfully"));
+        printStdout(QString());
+        printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(harness));
+    } catch (...) {
+        printStdout(QStringLiteral("ERROR: Failed to load model: ")
+                    + TranscriptionError::localizedDescription(std::current_exception()));
+    }
+    printStdout(closing);
+    return false;
+}
+
+const QString developerRule = QString(70, QLatin1Char('='));
+}
+
 const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags()
 {
     static const std::vector<DeveloperFlag> table = {
@@ -103,6 +138,23 @@ const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags
              const bool captions = CaptionInjectionTest::shared().runAndPrintResults();
              printStdout(QStringLiteral("\n=== All Tests Complete ===\n"));
              return keywords && captions;
+         }},
+        {QStringLiteral("--run-transcription-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"),
+                   developerRule, QString(), QStringLiteral("This test compares:"),
+                   QStringLiteral("  • Apple Speech Pro vs Parakeet v3"), QStringLiteral("  • Voice Isolation: Off, 40%, 60%, 80%"),
+                   QStringLiteral("  • Normalize: On/Off"), QStringLiteral("  • Segmentation: Sentence vs Word"),
+                   QStringLiteral("  • Speaker Diarization: On/Off"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n"));
+         }},
+        {QStringLiteral("--run-preprocessing-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), developerRule, QString(),
+                   QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  • Raw (no preprocessing)"),
+                   QStringLiteral("  • Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  • Normalize only"),
+                   QStringLiteral("  • Voice Isolation 60% + Normalize"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n"));
          }},
     };
     return table;
