@@ -123,16 +123,7 @@ void orchestrationHalf(HarnessReport& r)
     app.setKeywords({line});
     app.setIsEventDirectMode(true);
     app.setEventDirectResult(twoClipEvent());
-    Caption caption;
-    caption.text = QStringLiteral("l");
-    caption.startTime = 24;
-    caption.endTime = 72;
-    caption.clipName = clipA;
-    CaptionMatch m;
-    m.caption = caption;
-    m.similarity = 0.9;
-    m.matchStatus = MatchStatus::exactMatch;
-    app.setMatchResults({MatchResult(QUuid::createUuid(), line.id, QList<CaptionMatch> {m}, MatchStatus::exactMatch)});
+    app.setMatchResults({resultOn(line, QStringLiteral("l"), 24, 72, clipA)});
     TimelineEditsMap edits;
     edits.insert(clipB, ClipTimelineEdits({block(line.id, 7, 9)}, {}, {}, std::nullopt, std::nullopt, true));
     app.setTimelineEdits(edits);
@@ -141,14 +132,10 @@ void orchestrationHalf(HarnessReport& r)
     bool completed = false;
     engine.regenerateTimelineEdits(app, clipA, [&completed] { completed = true; });
     r.check(completed, QStringLiteral("the scoped regeneration completes synchronously (no forked mirror in scope)"));
-    const auto entryOf = [&app](const QString& clip) {
-        const auto it = app.timelineEdits().constFind(clip);
-        return it == app.timelineEdits().cend() ? std::optional<ClipTimelineEdits>() : std::optional<ClipTimelineEdits>(*it);
-    };
-    const std::optional<ClipTimelineEdits> a = entryOf(clipA);
+    const std::optional<ClipTimelineEdits> a = stored(app, clipA);
     r.check(a && a->keywords.size() == 1, QStringLiteral("Clip A really was regenerated from its match (got %1)")
                                               .arg(a ? a->keywords.size() : -1));
-    const std::optional<ClipTimelineEdits> b = entryOf(clipB);
+    const std::optional<ClipTimelineEdits> b = stored(app, clipB);
     r.check(b && !b->keywords.isEmpty() && b->keywords.first().startSeconds == 7.0,
             QStringLiteral("Clip B's hand-placed keyword is untouched — a scoped Re-Match is not a session-wide regeneration"));
     r.check(b && b->userEdited == true, QStringLiteral("…and Clip B is still flagged as manually edited"));

@@ -42,6 +42,10 @@ QList<EditorKeyword> spans(const EditorState& editor);
 // The block at i, or a placeholder with NaN times and a fresh line id.
 EditorKeyword at(const QList<EditorKeyword>& list, qsizetype i);
 CaptionMatch match(const QString& clipName, qint64 start, double similarity);
+// The stored entry of a clip, none when the store has no key for it.
+std::optional<ClipTimelineEdits> stored(const AppState& app, const QString& clip);
+// A result of the line with one caption match (similarity 0.9, exact, segment 0).
+MatchResult resultOn(const DialogueKeyword& line, const QString& text, qint64 start, qint64 end, const QString& clip);
 // The keywordIds of a list, in order.
 QList<QUuid> lineIds(const QList<EditorKeyword>& list);
 

@@ -10,6 +10,7 @@
 #include "selfchecks/editor/CanonicalStoreSupport.h"
 #include "time/Timecode.h"
 
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,29 @@ CaptionMatch match(const QString& clipName, qint64 start, double similarity)
     return m;
 }
 
+std::optional<ClipTimelineEdits> stored(const AppState& app, const QString& clip)
+{
+    const auto it = app.timelineEdits().constFind(clip);
+    if (it == app.timelineEdits().cend())
+        return std::nullopt;
+    return *it;
+}
+
+MatchResult resultOn(const DialogueKeyword& line, const QString& text, qint64 start, qint64 end, const QString& clip)
+{
+    Caption caption;
+    caption.text = text;
+    caption.startTime = start;
+    caption.endTime = end;
+    caption.clipName = clip;
+    CaptionMatch m;
+    m.caption = caption;
+    m.similarity = 0.9;
+    m.matchStatus = MatchStatus::exactMatch;
+    m.segment = 0;
+    return MatchResult(QUuid::createUuid(), line.id, QList<CaptionMatch> {m}, MatchStatus::exactMatch);
+}
+
 namespace {
 
 EditorPair withUndo(CountingUndoManager*& undo)
@@ -181,32 +205,9 @@ void store(AppState& app, const QString& clip, const ClipTimelineEdits& edits)
     app.setTimelineEdits(map);
 }
 
-std::optional<ClipTimelineEdits> stored(const AppState& app, const QString& clip)
-{
-    const auto it = app.timelineEdits().constFind(clip);
-    if (it == app.timelineEdits().cend())
-        return std::nullopt;
-    return *it;
-}
-
 bool firstStartIs(const std::optional<ClipTimelineEdits>& edits, double seconds)
 {
     return edits && !edits->keywords.isEmpty() && edits->keywords.first().startSeconds == seconds;
-}
-
-MatchResult resultOn(const DialogueKeyword& line, const QString& text, qint64 start, qint64 end, const QString& clip)
-{
-    Caption caption;
-    caption.text = text;
-    caption.startTime = start;
-    caption.endTime = end;
-    caption.clipName = clip;
-    CaptionMatch m;
-    m.caption = caption;
-    m.similarity = 0.9;
-    m.matchStatus = MatchStatus::exactMatch;
-    m.segment = 0;
-    return MatchResult(QUuid::createUuid(), line.id, QList<CaptionMatch> {m}, MatchStatus::exactMatch);
 }
 
 // ---- Tests 1 to 4: commit gating and surgical deletion ----------------------------------------
@@ -601,6 +602,9 @@ bool runAll()
     runDragNumberingTest(r);
     runSuffixRunTest(r);
     runClipScopedRematchTest(r);
+    // Loading the event-direct clips starts waveform reads on the global pool; they end before
+    // the report does, so no worker outlives the run (or the process's logging at exit).
+    QThreadPool::globalInstance()->waitForDone();
     return r.finishWithTestsFailedSummary();
 }
 

@@ -249,3 +249,24 @@ TEST(EditorWaveform, LateAndFailedReadsShowNoWrongWaveform)
 }
 
 }
+
+TEST(EditorWaveform, AnEditorDestroyedDuringItsReadIsNotCalledBack)
+{
+    // The read outlives the editor; its result must go nowhere instead of to the dead editor.
+    QTemporaryDir dir;
+    AppState state;
+    const QString tone = MediaTestSupport::tone(dir.path(), QStringLiteral("tone"), QStringLiteral("sine"), 440, 10, 0.5);
+    state.setAudioFileURL(QUrl::fromLocalFile(tone));
+    for (int round = 0; round < 20; ++round) {
+        auto editor = std::make_unique<EditorState>();
+        editor->setSaveAction([] {});
+        editor->setAppState(&state);
+        editor->setClips({clipData(QStringLiteral("A"), 0, 240)});
+        editor->setCurrentClipIndex(0);
+        editor->computeWaveform();
+        editor.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
