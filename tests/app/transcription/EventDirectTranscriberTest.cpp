@@ -279,6 +279,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         entriesBefore = entriesIn();
         auto& transcriber = EventDirectTranscriber::shared();
+        // One group at a time: the fakes below record calls in order and are not thread-safe.
+        transcriber.setMaxParallelJobs(1);
         transcriber.setExtractFunctionForTesting([this](const QString& path, const MediaTime&, const MediaTime&,
                                                         const QString& clipName, const std::atomic_bool*) {
             extracted.append(clipName);
@@ -306,6 +308,14 @@ protected:
             EXPECT_FALSE(bytes.isEmpty());
             return answer(segments, failTranscription ? u("engine broke") : QString());
         });
+    }
+
+    void TearDown() override
+    {
+        auto& transcriber = EventDirectTranscriber::shared();
+        transcriber.setMaxParallelJobs(0);
+        transcriber.setExtractFunctionForTesting({});
+        transcriber.setTranscribeFunctionForTesting({});
     }
 
     EventDirectTranscriber::ClipCaptions run(const QList<EventClipGroup>& groups, bool force = false,
