@@ -1,8 +1,15 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
-#include "selfchecks/MulticamSyncTests.h"
-#include "selfchecks/WildTrackTests.h"
+#include "selfchecks/export/ExportScopeTests.h"
+#include "selfchecks/import/MulticamSyncTests.h"
+#include "selfchecks/script/ScriptParserCharacterNameTests.h"
+#include "selfchecks/shortcuts/ShortcutRegistryTests.h"
+#include "selfchecks/export/RejectedRatingExportTests.h"
+#include "selfchecks/import/SyncClipRejectMarkerTests.h"
+#include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -17,6 +24,22 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
+        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
+        {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
+        {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ShortcutRegistryTests::runAll(); }},
+        {QStringLiteral("--run-syncclip-reject-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SyncClipRejectMarkerTests::runAll(); }},
+        {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
+        {QStringLiteral("--run-reject-rating-export-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
+        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
     };
     return table;
 }

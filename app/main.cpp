@@ -1,6 +1,7 @@
 #include "KestruneProApp.h"
 #include "MainWindow.h"
 #include "cli/CLIAdapter.h"
+#include "feedback/FeedbackRetryQueue.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     applyDarkAppearance(app);
     MainWindow window;
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
+        // Feedback that could not be sent earlier goes out in the background from now on.
+        FeedbackRetryQueue::shared().start();
         CLIAdapter::handleIfNeeded(args);
     });
     window.show();

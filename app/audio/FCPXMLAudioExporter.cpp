@@ -310,8 +310,11 @@ FCPXMLAudioExporter::ExportResult FCPXMLAudioExporter::exportAudio(const QString
 
     if (!access.ensureMediaAccess(fcpxmlText)) {
         setStatus(QStringLiteral("Requesting media folder access..."));
-        if (!access.requestAccessToAllPending())
+        if (!access.requestAccessToAllPending()) {
+            if (const std::optional<QString> unreadable = access.unreadableMedia())
+                return fail(QStringLiteral("Cannot access media file ") + *unreadable, 0);
             return fail(QStringLiteral("Cannot access media files. Please grant folder access."), 0);
+        }
     }
     access.startAccessingSecurityScopedResources();
 

@@ -5,9 +5,12 @@
 #include "core/UserDefaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 const QString kComponent = QStringLiteral("MediaAccessManager");
@@ -64,13 +67,6 @@ bool MediaAccessManager::folderCovers(const QString& folder, const QString& path
     return p.startsWith(f + QLatin1Char('/'));
 }
 
-bool MediaAccessManager::isExternalVolumePath(const QString& path)
-{
-    const QString p = QDir::cleanPath(path);
-    return p.startsWith(QLatin1String("/Volumes/")) || p.startsWith(QLatin1String("/media/"))
-           || p.startsWith(QLatin1String("/run/media/")) || p.startsWith(QLatin1String("/mnt/"));
-}
-
 QSet<QString> MediaAccessManager::findRootFolders(const QStringList& mediaPaths)
 {
     QSet<QString> roots;
@@ -109,15 +105,34 @@ bool MediaAccessManager::canAccess(const QString& folder) const
             return true;
         }
     }
-    if (isExternalVolumePath(folder)) {
-        klog(kComponent, QStringLiteral("External volume needs bookmark: ") + folder);
-        return false;
-    }
-    const QFileInfo info(folder);
-    const bool readable = info.exists() && info.isReadable();
+    // No sandbox: what the process can read needs no grant, on an external volume too.
+    const bool readable = isReadableFolder(folder);
     klog(kComponent, QStringLiteral("Direct access check for ") + folder + QStringLiteral(": ")
                          + (readable ? QStringLiteral("true") : QStringLiteral("false")));
     return readable;
+}
+
+bool MediaAccessManager::isReadableFolder(const QString& folder) const
+{
+    const QFileInfo info(folder);
+    return info.exists() && info.isReadable();
+}
+
+std::optional<QString> MediaAccessManager::unreadableMedia() const
+{
+    QStringList paths = m_mediaPaths;
+    paths.sort();
+    for (const QString& path : std::as_const(paths)) {
+        const bool pending = std::any_of(m_pending.cbegin(), m_pending.cend(),
+                                         [&](const QString& folder) { return folderCovers(folder, path); });
+        if (!pending)
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return path + QStringLiteral(": ") + file.errorString();
+        return path + QStringLiteral(": its folder cannot be read");
+    }
+    return std::nullopt;
 }
 
 // ---- bookmarks ----
@@ -197,6 +212,7 @@ bool MediaAccessManager::ensureMediaAccess(const QString& fcpxmlText)
         klogWarning(kComponent, QStringLiteral("Failed to parse FCPXML: ") + QString::fromUtf8(e.what()));
         return false;
     }
+    m_mediaPaths = mediaPaths;
     const QSet<QString> roots = findRootFolders(mediaPaths);
     klog(kComponent, QStringLiteral("Found %1 media files in %2 root folder(s)").arg(mediaPaths.size()).arg(roots.size()));
     QStringList sortedRoots(roots.begin(), roots.end());

@@ -2,11 +2,12 @@
 // Makes sure the media folders an FCPXML event refers to can be read. It derives each media
 // file's root folder, checks it, asks the user for missing ones through a folder chooser, and
 // remembers granted folders in the user defaults ("MediaFolderBookmarks": folder path →
-// Base64 of the path's bytes). Linux has no sandbox grants: a remembered folder that exists and
-// is readable counts as granted. A granted folder covers a path only when the path lies inside
-// it (whole path components). Roots:
+// Base64 of the path's bytes). Linux has no sandbox grants: a folder the process can read counts
+// as granted without a question, on an external volume as anywhere else, and a remembered
+// folder that exists and is readable counts as granted. A granted folder covers a path only when
+// the path lies inside it (whole path components). Roots:
 //   - external volumes: /Volumes/<name>, /media/<user>/<name>, /run/media/<user>/<name>,
-//     /mnt/<name> — these always need a grant, even when readable;
+//     /mnt/<name>;
 //   - home folders (/Users/<u>, /home/<u>, and $HOME): the user folder plus at most two more
 //     folders below it;
 //   - anything else: no root, never asked for.
@@ -35,6 +36,10 @@ public:
 
     // True when every root folder of the event's media can be read now.
     bool ensureMediaAccess(const QString& fcpxmlText);
+    // After a check that found folders it cannot read: the first media file (in path order)
+    // under a pending folder and why it cannot be read ("<path>: Permission denied"); none when
+    // nothing is pending.
+    std::optional<QString> unreadableMedia() const;
     // Asks for each pending folder; false as soon as one is cancelled, else whether none is
     // pending afterwards.
     bool requestAccessToAllPending();
@@ -56,13 +61,15 @@ public:
     static QSet<QString> findRootFolders(const QStringList& mediaPaths);
     // True when path is folder itself or lies inside it.
     static bool folderCovers(const QString& folder, const QString& path);
-    // True for a root on an external volume.
-    static bool isExternalVolumePath(const QString& path);
     bool canAccess(const QString& folder) const;
 
 signals:
     void accessibleFoldersChanged();
     void pendingFoldersChanged();
+
+protected:
+    // Whether the folder exists and can be read (the file system's answer).
+    virtual bool isReadableFolder(const QString& folder) const;
 
 private:
     UserDefaults& defaults() const;
@@ -73,6 +80,7 @@ private:
     UserDefaults* m_defaults;
     QSet<QString> m_accessible;
     QSet<QString> m_pending;
+    QStringList m_mediaPaths;   // of the last check
     FolderChooser m_chooser;
     int m_startCount = 0;
     int m_stopCount = 0;

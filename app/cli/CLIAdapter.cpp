@@ -15,11 +15,13 @@
 const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
 {
     static const std::vector<Mode> table = {
+        { { QStringLiteral("--generate-keywords") }, [](const QStringList& args) { return runGenerateKeywords(args); } },
         { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
         { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },
         { { QStringLiteral("--compare-engines") }, [](const QStringList& args) { return runCompareEngines(args); } },
         { { QStringLiteral("--transcribe") }, [](const QStringList& args) { return runTranscribe(args); } },
         { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
+        { { QStringLiteral("--send-test-feedback") }, [](const QStringList& args) { return runSendTestFeedback(args); } },
         { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },
     };
@@ -109,12 +111,30 @@ bool CLIAdapter::writeOutput(const QString& text, const std::optional<QString>& 
         return true;
     }
     QString error;
-    if (!JsonEncoding::writeFileAtomically(*path, text.toUtf8(), &error)) {
+    if (!writeOutputFile(*path, text.toUtf8(), &error)) {
         klogLine(QStringLiteral("[CLI] ERROR: Failed to write output to %1: %2").arg(*path, error), LogLevel::Error);
         return false;
     }
     klogLine(QStringLiteral("[CLI] Output written to: %1").arg(*path));
     return true;
+}
+
+std::optional<QString> CLIAdapter::missingOutputFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.dir().exists())
+        return std::nullopt;
+    return QStringLiteral("The folder %1 does not exist").arg(info.path());
+}
+
+bool CLIAdapter::writeOutputFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (const std::optional<QString> missing = missingOutputFolder(path)) {
+        if (error)
+            *error = *missing;
+        return false;
+    }
+    return JsonEncoding::writeFileAtomically(path, bytes, error);
 }
 
 QString CLIAdapter::helpText()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class FCPXMLDocument;
+class FoundationLLMClient;
 struct DialogueKeyword;
 
 class CLIAdapter {
@@ -50,6 +51,12 @@ public:
     // Writes a text result: to standard output (no path or "/dev/stdout"), else atomically to
     // path with a log line. Returns false on failure (callers then exit with status 1).
     static bool writeOutput(const QString& text, const std::optional<QString>& path);
+    // Every mode writes its files through this: atomically, and only into a folder that exists
+    // (a missing folder is an error, never created). False with the reason in error.
+    static bool writeOutputFile(const QString& path, const QByteArray& bytes, QString* error);
+    // "The folder <folder> does not exist" when the folder of an output path is missing (checked
+    // before long work starts), else none.
+    static std::optional<QString> missingOutputFolder(const QString& path);
 
     // The usage text of "--cli-help".
     static QString helpText();
@@ -62,6 +69,10 @@ public:
     // Replaces every occurrence of extension in input with suffix; the result never equals the
     // input (a suffix is appended instead), so a mode never overwrites its input.
     static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
+
+    // "--generate-keywords <source_event.fcpxml> [--autosequence <path>] [--keywords <path>]
+    // [--handle-start <frames>] [--handle-end <frames>] [--output <path>]" (CLIGenerateKeywords.cpp).
+    static int runGenerateKeywords(const QStringList& args);
 
     // "--compare-fcpxml <file1> <file2>" and its helpers (CLICompareFCPXML.cpp).
     struct ResourceInfo {
@@ -100,6 +111,12 @@ public:
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);
 
-    // "--foundation-smoke": one fixed question to the on-device language model.
+    // "--send-test-feedback [--text <message>] [--with-screenshot]": one feedback record through the
+    // feedback service (CLISendTestFeedback.cpp).
+    static int runSendTestFeedback(const QStringList& args);
+
+    // "--foundation-smoke": one fixed question to the on-device language model (the shared
+    // client, or the given one).
     static int runFoundationSmoke();
+    static int runFoundationSmoke(FoundationLLMClient& client);
 };

@@ -1,5 +1,6 @@
 // "--compare-engines <audio_file> [--language <code>]": runs every engine this system offers on the
 // same file, one after another, and prints segment count, word count and a text sample of each.
+// Exit status 0 when at least one engine gave a result, 1 when none did.
 #include "cli/CLIAdapter.h"
 
 #include "transcription/SpeechAnalyzerService.h"
@@ -62,6 +63,7 @@ int CLIAdapter::runCompareEngines(const QStringList& args)
     printStdout(QString());
 
     TranscriptionService& service = TranscriptionService::shared();
+    int succeeded = 0;
     for (const EngineInfo& engine : std::as_const(engines)) {
         log(QStringLiteral("--- Running engine: %1 ---").arg(engine.name));
         printStdout(QStringLiteral("--- %1 (%2) ---")
@@ -82,6 +84,7 @@ int CLIAdapter::runCompareEngines(const QStringList& args)
             printStdout(QStringLiteral("  Sample:   ") + characterPrefix(joined, 200) + QStringLiteral("..."));
             printStdout(QString());
             log(QStringLiteral("[%1] Done: %2 segments, %3 words").arg(engine.name).arg(segments.size()).arg(words));
+            ++succeeded;
         } catch (...) {
             const QString description = TranscriptionError::localizedDescription(std::current_exception());
             printStdout(QStringLiteral("  ERROR: ") + description);
@@ -91,6 +94,11 @@ int CLIAdapter::runCompareEngines(const QStringList& args)
     }
 
     printStdout(QStringLiteral("=== Comparison Complete ==="));
-    log(QStringLiteral("SUCCESS: Engine comparison complete"));
+    // Nothing to compare when every engine failed: that is a failed run.
+    if (succeeded == 0) {
+        logError(QStringLiteral("No engine produced a result (%1 tried)").arg(engines.size()));
+        return 1;
+    }
+    log(QStringLiteral("SUCCESS: Engine comparison complete (%1 of %2 engines gave a result)").arg(succeeded).arg(engines.size()));
     return 0;
 }

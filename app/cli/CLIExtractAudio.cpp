@@ -27,6 +27,10 @@ int CLIAdapter::runExtractAudio(const QStringList& args)
                                .value_or(derivedOutputPath(*input, QStringLiteral(".fcpxml"), QStringLiteral("_audio.wav")));
     log(QStringLiteral("Input:  %1").arg(*input));
     log(QStringLiteral("Output: %1").arg(output));
+    if (const std::optional<QString> missing = missingOutputFolder(output)) {
+        logError(QStringLiteral("Audio export failed: %1").arg(*missing));
+        return 1;
+    }
 
     QFile file(*input);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -9,7 +9,11 @@
 // when the model is unavailable or the request fails.
 int CLIAdapter::runFoundationSmoke()
 {
-    FoundationLLMClient& client = FoundationLLMClient::shared();
+    return runFoundationSmoke(FoundationLLMClient::shared());
+}
+
+int CLIAdapter::runFoundationSmoke(FoundationLLMClient& client)
+{
     printStdout(QStringLiteral("=== Apple FoundationModels Smoke-Test ==="));
     printStdout(QStringLiteral("Status: ") + client.statusDescription());
     const bool available = client.isAvailable();
@@ -20,8 +24,8 @@ int CLIAdapter::runFoundationSmoke()
     }
     try {
         const QString answer = TaskWaiter::wait(client.complete(
-            QStringLiteral("Ist Berlin die Hauptstadt von Deutschland? Antworte nur mit JA oder NEIN."),
-            QStringLiteral("Du antwortest knapp und auf Deutsch.")));
+            QStringLiteral("Antworte nur mit dem Wort JA oder NEIN: Ist Berlin die Hauptstadt von Deutschland?"),
+            QStringLiteral("Du antwortest extrem knapp.")));
         printStdout(QStringLiteral("RESPONSE: ") + answer.trimmed());
         printStdout(QStringLiteral("\u2705 FoundationModels läuft on-device."));
         return 0;

@@ -109,7 +109,7 @@ int CLIAdapter::runParseScript(const QStringList& args)
     } else {
         // Written whole or not at all: a failed write leaves no partial file behind.
         QString error;
-        if (!JsonEncoding::writeFileAtomically(output, bytes, &error)) {
+        if (!writeOutputFile(output, bytes, &error)) {
             logError(QStringLiteral("Script parsing failed: %1").arg(error));
             return 1;
         }

@@ -12,7 +12,6 @@
 #include "core/Log.h"
 #include "core/TaskWaiter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -132,6 +131,12 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     log(QStringLiteral("Language:  %1").arg(language));
     log(QStringLiteral("Model:    %1").arg(engineLogName(version)));
 
+    // A folder that is missing would only be found after minutes of transcription.
+    if (const std::optional<QString> missing = missingOutputFolder(output)) {
+        logError(QStringLiteral("Failed to write transcription JSON: %1").arg(*missing));
+        return 1;
+    }
+
     const std::optional<QByteArray> audio = readAudioFile(*input);
     if (!audio)
         return 1;
@@ -170,19 +175,19 @@ int CLIAdapter::runTranscribe(const QStringList& args)
     log(QStringLiteral("Transcription complete: %1 segments").arg(segments.size()));
 
     QString writeError;
-    if (!JsonEncoding::writeFileAtomically(output, JsonEncoding::encode(JsonCoding::encodeList(segments)), &writeError)) {
+    if (!writeOutputFile(output, JsonEncoding::encode(JsonCoding::encodeList(segments)), &writeError)) {
         logError(QStringLiteral("Failed to write transcription JSON: %1").arg(writeError));
         return 1;
     }
     log(QStringLiteral("Transcription segments written to: %1").arg(output));
 
-    const QString captionsPath = QDir(QFileInfo(output).absolutePath()).filePath(QStringLiteral("captions.json"));
+    // Beside the segments: the output path's folder as given, then "/captions.json".
+    const QString captionsPath = QFileInfo(output).path() + QStringLiteral("/captions.json");
     qsizetype captionCount = 0;
     try {
         const QList<Caption> captions = TranscriptionService::segmentsToCaptions(segments, fps);
         captionCount = captions.size();
-        if (JsonEncoding::writeFileAtomically(captionsPath, JsonEncoding::encode(JsonCoding::encodeList(captions)),
-                                              &writeError))
+        if (writeOutputFile(captionsPath, JsonEncoding::encode(JsonCoding::encodeList(captions)), &writeError))
             log(QStringLiteral("Captions written to: %1").arg(captionsPath));
         else
             klogLine(QStringLiteral("[CLI] WARNING: Failed to write captions.json: %1").arg(writeError), LogLevel::Warning);

@@ -4,7 +4,7 @@
 #include "core/Log.h"
 #include "model/JsonCoding.h"
 #include "sessions/SessionFiles.h"
-#include "editor/TimelineDragEngine.h"
+#include "editor/drag/TimelineDragEngine.h"
 
 #include <QDir>
 #include <QFile>

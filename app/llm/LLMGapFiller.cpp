@@ -146,8 +146,18 @@ QCoro::Task<QList<LLMGapFiller::GapFillResult>> LLMGapFiller::fillGaps(OllamaCli
                                                                        QList<Caption> captions, QList<SyncClipData> clips,
                                                                        double frameRate)
 {
+    co_return co_await fillGaps(static_cast<LLMBackend&>(client), client.config, std::move(allKeywords),
+                                std::move(matchResults), std::move(captions), std::move(clips), frameRate);
+}
+
+QCoro::Task<QList<LLMGapFiller::GapFillResult>> LLMGapFiller::fillGaps(LLMBackend& client, LLMConfig config,
+                                                                       QList<DialogueKeyword> allKeywords,
+                                                                       QList<MatchResult> matchResults,
+                                                                       QList<Caption> captions, QList<SyncClipData> clips,
+                                                                       double frameRate)
+{
     QList<GapFillResult> results;
-    if (!client.config.enabled || !client.config.useForGapFilling)
+    if (!config.enabled || !config.useForGapFilling)
         co_return results;
     if (!client.isAvailable()) {
         klog(kComponent, QStringLiteral("Ollama not available, skipping gap-filling"));

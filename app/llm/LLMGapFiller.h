@@ -6,6 +6,8 @@
 #include "model/keywords/DialogueKeyword.h"
 #include "model/MatchResult.h"
 #include "model/event/SyncClipData.h"
+#include "llm/LLMBackend.h"
+#include "llm/LLMConfig.h"
 
 #include <QList>
 #include <QString>
@@ -37,6 +39,11 @@ public:
     QCoro::Task<QList<GapFillResult>> fillGaps(OllamaClient& client, QList<DialogueKeyword> allKeywords,
                                                QList<MatchResult> matchResults, QList<Caption> captions,
                                                QList<SyncClipData> clips, double frameRate);
+    // The same through any backend under the given settings (callers that watch the requests
+    // wrap the server client).
+    QCoro::Task<QList<GapFillResult>> fillGaps(LLMBackend& backend, LLMConfig config,
+                                               QList<DialogueKeyword> allKeywords, QList<MatchResult> matchResults,
+                                               QList<Caption> captions, QList<SyncClipData> clips, double frameRate);
 
     // The captions of a clip's window, sorted by start (stable).
     static QList<Caption> clipCaptions(const QList<Caption>& captions, const SyncClipData& clip);

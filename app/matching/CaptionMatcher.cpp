@@ -111,23 +111,38 @@ void CaptionMatcher::setLastDiagnostics(const QList<SyncClipMatcher::ClipDiagnos
 
 QList<MatchResult> CaptionMatcher::match(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
                                          double threshold, std::optional<MatchingMode> mode, bool combineCaptions,
-                                         bool strictSequence, bool matchAcrossScenes)
+                                         bool strictSequence, bool matchAcrossScenes, const QString& languageCode)
 {
     const MatchingMode chosen = mode.value_or(m_matchingMode);
-    if (chosen == MatchingMode::perClip) {
-        const QList<SyncClipData> clips = SyncClipMatcher::extractSyncClips(m_autoSequenceXML, 24);
+    if (chosen == MatchingMode::lexical)
+        return matchKeywordsToCaptions(keywords, captions, threshold, combineCaptions, strictSequence);
+    const RunOutcome outcome = computeMatch(m_autoSequenceXML, keywords, captions, threshold, chosen, combineCaptions,
+                                            strictSequence, matchAcrossScenes, languageCode);
+    const bool fellBackToLexical = outcome.unmatchedCaptions.has_value();
+    if (fellBackToLexical)
+        setIsMatching(true);
+    publish(outcome);
+    if (fellBackToLexical)
+        setIsMatching(false);
+    return outcome.results;
+}
+
+CaptionMatcher::RunOutcome CaptionMatcher::computeMatch(const QString& autoSequenceXML,
+                                                        const QList<DialogueKeyword>& keywords,
+                                                        const QList<Caption>& captions, double threshold,
+                                                        MatchingMode mode, bool combineCaptions, bool strictSequence,
+                                                        bool matchAcrossScenes, const QString& languageCode) const
+{
+    if (mode == MatchingMode::perClip) {
+        const QList<SyncClipData> clips = SyncClipMatcher::extractSyncClips(autoSequenceXML, 24);
         if (!clips.isEmpty()) {
             const SyncClipMatcher matcher;
-            const auto outcome =
-                matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, QStringLiteral("de"));
-            setLastDiagnostics(outcome.diagnostics);
-            const QList<MatchResult> results = SyncClipMatcher::convertToMatchResults(outcome.results, keywords);
-            setMatchResults(results);
-            return results;
+            const auto outcome = matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, languageCode);
+            return { SyncClipMatcher::convertToMatchResults(outcome.results, keywords), std::nullopt, outcome.diagnostics };
         }
         klogLine(QStringLiteral("[CaptionMatcher] Per-Clip: No sync-clips found, falling back to lexical"));
     }
-    return matchKeywordsToCaptions(keywords, captions, threshold, combineCaptions, strictSequence);
+    return computeLexical(keywords, captions, threshold, combineCaptions, strictSequence);
 }
 
 QList<MatchResult> CaptionMatcher::matchWithClips(const QList<DialogueKeyword>& keywords,
@@ -135,6 +150,20 @@ QList<MatchResult> CaptionMatcher::matchWithClips(const QList<DialogueKeyword>& 
                                                   const QHash<QString, QList<Caption>>& captionsPerClip,
                                                   double threshold, bool matchAcrossScenes,
                                                   const QString& languageCode)
+{
+    if (syncClips.isEmpty())
+        return {};
+    const RunOutcome outcome = computeWithClips(keywords, syncClips, captionsPerClip, threshold, matchAcrossScenes,
+                                                languageCode);
+    publish(outcome);
+    return outcome.results;
+}
+
+CaptionMatcher::RunOutcome CaptionMatcher::computeWithClips(const QList<DialogueKeyword>& keywords,
+                                                            const QList<SyncClipData>& syncClips,
+                                                            const QHash<QString, QList<Caption>>& captionsPerClip,
+                                                            double threshold, bool matchAcrossScenes,
+                                                            const QString& languageCode) const
 {
     if (syncClips.isEmpty())
         return {};
@@ -158,10 +187,16 @@ QList<MatchResult> CaptionMatcher::matchWithClips(const QList<DialogueKeyword>& 
 
     const SyncClipMatcher matcher;
     const auto outcome = matcher.matchAllClips(keywords, flat, syncClips, threshold, matchAcrossScenes, languageCode);
-    setLastDiagnostics(outcome.diagnostics);
-    const QList<MatchResult> results = SyncClipMatcher::convertToMatchResults(outcome.results, keywords);
-    setMatchResults(results);
-    return results;
+    return { SyncClipMatcher::convertToMatchResults(outcome.results, keywords), std::nullopt, outcome.diagnostics };
+}
+
+void CaptionMatcher::publish(const RunOutcome& outcome)
+{
+    if (outcome.diagnostics)
+        setLastDiagnostics(*outcome.diagnostics);
+    if (outcome.unmatchedCaptions)
+        setUnmatchedCaptions(*outcome.unmatchedCaptions);
+    setMatchResults(outcome.results);
 }
 
 QString CaptionMatcher::exportDiagnosticsJSON() const
@@ -573,7 +608,16 @@ QList<MatchResult> CaptionMatcher::matchKeywordsToCaptions(const QList<DialogueK
                                                            bool combineCaptions, bool strictSequence)
 {
     setIsMatching(true);
+    const RunOutcome outcome = computeLexical(keywords, captions, threshold, combineCaptions, strictSequence);
+    publish(outcome);
+    setIsMatching(false);
+    return outcome.results;
+}
 
+CaptionMatcher::RunOutcome CaptionMatcher::computeLexical(const QList<DialogueKeyword>& keywords,
+                                                          const QList<Caption>& captions, double threshold,
+                                                          bool combineCaptions, bool strictSequence) const
+{
     QList<Caption> sorted = captions;
     std::stable_sort(sorted.begin(), sorted.end(), byStart);
     const CaptionWordIndex index = buildCaptionWordIndex(sorted);
@@ -710,8 +754,5 @@ QList<MatchResult> CaptionMatcher::matchKeywordsToCaptions(const QList<DialogueK
         if (!used.contains(caption.id))
             unmatched.append(caption);
     }
-    setUnmatchedCaptions(unmatched);
-    setMatchResults(resolved);
-    setIsMatching(false);
-    return resolved;
+    return { resolved, unmatched, std::nullopt };
 }

@@ -58,11 +58,12 @@ public:
 
     // A session run or the re-match of one line: lexical mode (or per-clip mode when the
     // autosequence yields no clip) runs the lexical matcher; per-clip mode runs the per-clip
-    // matcher on the clips of autoSequenceXML at 24 fps with language "de". An absent mode
-    // uses matchingMode(). `threshold` has no effect in per-clip mode. One result per line.
+    // matcher on the clips of autoSequenceXML at 24 fps with the given language (that of the
+    // transcription; "de" when the caller names none). An absent mode uses matchingMode().
+    // `threshold` has no effect in per-clip mode. One result per line.
     QList<MatchResult> match(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions, double threshold,
                              std::optional<MatchingMode> mode, bool combineCaptions, bool strictSequence,
-                             bool matchAcrossScenes);
+                             bool matchAcrossScenes, const QString& languageCode = QStringLiteral("de"));
     // Event-direct matching: the captions of each clip (frames from the clip's own start) are
     // moved onto the clip's offset and matched per clip.
     QList<MatchResult> matchWithClips(const QList<DialogueKeyword>& keywords, const QList<SyncClipData>& syncClips,
@@ -71,6 +72,28 @@ public:
     // The lexical matcher: every line against one flat caption list through a word index.
     QList<MatchResult> matchKeywordsToCaptions(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
                                                double threshold, bool combineCaptions, bool strictSequence);
+
+    // ---- The same runs in two halves: the work (any thread) and its publication (main thread) ----
+
+    // What one run found; the published fields it sets when it is published.
+    struct RunOutcome {
+        QList<MatchResult> results;
+        std::optional<QList<Caption>> unmatchedCaptions;                      // lexical runs
+        std::optional<QList<SyncClipMatcher::ClipDiagnostics>> diagnostics;   // per-clip runs
+    };
+    // match() on the given autosequence text, without touching the published state.
+    RunOutcome computeMatch(const QString& autoSequenceXML, const QList<DialogueKeyword>& keywords,
+                            const QList<Caption>& captions, double threshold, MatchingMode mode, bool combineCaptions,
+                            bool strictSequence, bool matchAcrossScenes, const QString& languageCode) const;
+    // matchWithClips() without touching the published state.
+    RunOutcome computeWithClips(const QList<DialogueKeyword>& keywords, const QList<SyncClipData>& syncClips,
+                                const QHash<QString, QList<Caption>>& captionsPerClip, double threshold,
+                                bool matchAcrossScenes, const QString& languageCode) const;
+    // The lexical matcher without touching the published state.
+    RunOutcome computeLexical(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions, double threshold,
+                              bool combineCaptions, bool strictSequence) const;
+    // Stores an outcome as the last run's (results, and diagnostics or unmatched captions).
+    void publish(const RunOutcome& outcome);
     // The per-clip diagnostics of the last per-clip run as JSON text (shared encoder).
     QString exportDiagnosticsJSON() const;
 

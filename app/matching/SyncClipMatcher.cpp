@@ -16,14 +16,15 @@ QString SyncClipMatcher::scenePrefix(const QString& clipName)
     const QStringList tokens = clipName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString token = tokens.isEmpty() ? clipName : tokens.first();
 
-    const qsizetype underscore = token.indexOf(QLatin1Char('_'));
-    if (underscore >= 0)
-        token.truncate(underscore);
+    // The first non-empty piece between underscores: "_7B" is take 7B, "___" stays as it is.
+    const QStringList pieces = token.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    if (!pieces.isEmpty())
+        token = pieces.first();
 
     if (token.size() > 1) {
         const QChar last = token.at(token.size() - 1);
         const QChar before = token.at(token.size() - 2);
-        if (last.isLetter() && (before.isDigit() || before == QLatin1Char('-')))
+        if (last.isLetter() && (before.isNumber() || before == QLatin1Char('-')))
             token.chop(1);
     }
     return token;

@@ -36,7 +36,6 @@
 
 class UndoManager;
 
-using KeywordStore = QHash<QUuid, DialogueKeyword>;
 using EventDirectCaptions = QMap<QString, QList<Caption>>; // clip name -> its captions
 using SpeakerRoles = QMap<QString, QString>;               // speaker name -> role text
 using SceneKeySet = QSet<QString>;

@@ -4,7 +4,8 @@
 // anchor, and reconciles a re-parse with the lines the user already has.
 //
 // Stateless: one shared instance; every call starts afresh and may run on any thread. Progress
-// lines go to standard output ("[ScriptParser] ..."); loop-limit lines go to the log.
+// lines go to standard output ("[ScriptParser] ..."); loop-limit lines and the lines a re-parse
+// leaves out go to the log.
 //
 //   ScriptParser.cpp             line grammar (parseScreenplay and its helpers)
 //   ScriptParserActionLines.cpp  action-line recognition and dialogue cleaning
@@ -96,6 +97,9 @@ public:
 
     static bool isActionLine(const QString& line, const QSet<QString>& knownCharacters);
     static bool isThirdPersonActionVerbForm(const QString& token);
+    // The verbs that mark an action line after a name, and an action sentence trailing dialogue.
+    static const QSet<QString>& actionLineVerbs();
+    static const QSet<QString>& trailingActionVerbs();
     static bool isAllCapsCharacterName(const QString& text);
     static QString leadingToken(const QString& text);
     static bool isOrphanedActionFragment(const QString& line);
@@ -120,13 +124,16 @@ public:
 
     // What a reconciliation kept beyond the plain rules, so that nothing the user had is lost.
     struct ReconcileReport {
-        QList<QUuid> unplacedKept;      // unanchored lines with no neighbour left: appended at the end
-        QList<QUuid> legacyMatched;     // lines without provenance that met an identical fresh line
+        QList<QUuid> leftOut;           // existing lines not in the result (each also named in the log)
+        QList<QUuid> legacyMatched;     // lines without provenance that met their fresh line
         QList<QUuid> legacyKept;        // lines without provenance kept beside their neighbours
         QList<QUuid> duplicateAnchorsKept; // later lines sharing an anchor, kept beside their neighbours
     };
 
-    // Joins a fresh parse with the existing lines by parse anchor.
+    // Joins a fresh parse with the existing lines by parse anchor. Lines without provenance meet
+    // the fresh line of their scene with the most similar text and keep their id and text. Every
+    // existing line that does not reach the result (its anchor or its scene is gone) is named in
+    // the log and listed in the report.
     static QList<DialogueKeyword> reconcile(const QList<DialogueKeyword>& fresh,
                                             const QList<DialogueKeyword>& existing,
                                             ReconcileReport* report = nullptr);

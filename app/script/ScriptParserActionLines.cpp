@@ -140,6 +140,16 @@ bool containsAny(const QString& text, const QStringList& parts, Qt::CaseSensitiv
 
 }   // namespace
 
+const QSet<QString>& ScriptParser::actionLineVerbs()
+{
+    return tables().actionLineVerbs;
+}
+
+const QSet<QString>& ScriptParser::trailingActionVerbs()
+{
+    return tables().trailingActionVerbs;
+}
+
 bool ScriptParser::isThirdPersonActionVerbForm(const QString& token)
 {
     if (!isLowercaseLetter(firstScalar(token)))

@@ -53,7 +53,6 @@ QStringList ScriptParser::detectWatermarks(const PDFTextDocument& document) cons
     struct Candidate {
         int pages = 0;
         int firstSeen = 0;
-        bool alwaysInMarginBand = true;   // only ever in the top or bottom tenth of its pages
     };
     QHash<QString, Candidate> candidates;
     int order = 0;
@@ -62,23 +61,18 @@ QStringList ScriptParser::detectWatermarks(const PDFTextDocument& document) cons
         const std::optional<QList<PDFTextLine>> pageLines = document.lines(index);
         if (!pageLines)
             continue;
-        const double pageHeight = document.pageSize(index).height();
         QSet<QString> seenOnPage;
         for (const PDFTextLine& visualLine : *pageLines) {
-            const double centre = visualLine.y + visualLine.height / 2;
-            const bool inMarginBand = centre < 0.1 * pageHeight || centre > 0.9 * pageHeight;
             for (const QString& raw : splitLines(visualLine.text)) {
                 const QString line = trimBlanks(raw);
                 const int length = characterCount(line);
                 if (length < 2 || length > 30 || pageNumber.match(line).hasMatch()
                     || numberedHeading.match(line).hasMatch())
                     continue;
-                Candidate& candidate = candidates[line];
-                if (!inMarginBand)
-                    candidate.alwaysInMarginBand = false;
                 if (seenOnPage.contains(line))
                     continue;
                 seenOnPage.insert(line);
+                Candidate& candidate = candidates[line];
                 if (candidate.pages == 0)
                     candidate.firstSeen = order++;
                 ++candidate.pages;
@@ -100,12 +94,10 @@ QStringList ScriptParser::detectWatermarks(const PDFTextDocument& document) cons
             return ca.pages > cb.pages;
         return ca.firstSeen < cb.firstSeen;
     });
-    // A speaker's name that stands on many pages is no watermark. A name-like line that only
-    // ever stands in the header or footer band of its pages is one all the same (a title or
-    // "CONFIDENTIAL" in capitals would otherwise become a speaker cue on every page).
-    found.removeIf([&](const QString& line) {
-        return !candidates[line].alwaysInMarginBand && isPotentialCharacterName(line);
-    });
+    // A speaker's name that stands on many pages is no watermark, wherever it stands: a cue
+    // such as "MIRA (CONT'D)" heads every page a long speech runs over. A title in capitals that
+    // repeats in the header is left to the watermark texts the user enters.
+    found.removeIf([](const QString& line) { return isPotentialCharacterName(line); });
     printStdout(QStringLiteral("[ScriptParser] Auto-detected watermarks: ") + quotedList(found));
     return found.mid(0, 10);
 }

@@ -2,6 +2,10 @@
 // document's scene merges, and reconciliation of the fresh lines with the existing ones.
 #include "script/ScriptParser.h"
 
+#include "matching/TextSimilarity.h"
+
+#include "core/Log.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -21,6 +25,20 @@ const ScriptOrigin& originOf(const DialogueKeyword& line)
 bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 {
     return a.intersects(b);
+}
+
+// A line without provenance and a fresh line of its scene are one line when their texts score
+// at least a close match.
+double legacyMatchThreshold()
+{
+    return MatchStatusClassifier::Thresholds {}.closeMatch;
+}
+
+QString describe(const DialogueKeyword& line)
+{
+    return QStringLiteral("%1 (scene %2, %3: \"%4\")")
+        .arg(line.id.toString(QUuid::WithoutBraces), line.sceneNumber.value_or(QStringLiteral("none")), line.character,
+             line.dialogue);
 }
 
 qsizetype indexOfId(const QList<DialogueKeyword>& lines, const QUuid& id)
@@ -95,53 +113,100 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
             absorbed.insert(anchor);
     }
 
-    // Lines stored before provenance existed carry no anchor. One that equals a fresh line of
-    // the same scene (speaker and text) takes that line's place and keeps its identity; the
-    // others are kept beside their neighbours.
+    // Each fresh line's counterpart: an existing parsed line with its anchor (the first in fresh
+    // order takes it), or none; absorbed anchors drop the fresh line.
+    enum class Fate { fresh, carried, absorbed, legacy };
+    QList<Fate> fates(fresh.size(), Fate::fresh);
+    QList<qsizetype> counterpart(fresh.size(), -1);
+    for (qsizetype f = 0; f < fresh.size(); ++f) {
+        if (!isScriptLine(fresh[f]))
+            continue;
+        const ScriptAnchor& anchor = originOf(fresh[f]).anchor;
+        const auto found = byAnchor.find(anchor);
+        if (found != byAnchor.end()) {
+            fates[f] = Fate::carried;
+            counterpart[f] = *found;
+            byAnchor.erase(found);
+        } else if (absorbed.contains(anchor)) {
+            fates[f] = Fate::absorbed;
+        }
+    }
+
+    // Lines stored before provenance existed carry no anchor. One the fresh parse also yields (its
+    // scene, a similar text) takes that line's place with the user's identity and texts: first
+    // the lines with equal speaker and text, then the most similar text at or above the
+    // threshold. The others are kept beside their neighbours.
     QList<qsizetype> legacy;
     for (qsizetype i = 0; i < existing.size(); ++i) {
         if (!existing[i].provenance)
             legacy.append(i);
     }
     QSet<qsizetype> legacyMatched;
-
-    QList<DialogueKeyword> result;
-    result.reserve(fresh.size() + existing.size());
-    for (const DialogueKeyword& line : fresh) {
-        if (!isScriptLine(line)) {
-            result.append(line);
+    const auto open = [&](qsizetype f) { return fates[f] == Fate::fresh && isScriptLine(fresh[f]); };
+    const auto assign = [&](qsizetype f, qsizetype index) {
+        fates[f] = Fate::legacy;
+        counterpart[f] = index;
+        legacyMatched.insert(index);
+    };
+    for (qsizetype f = 0; f < fresh.size() && !legacy.isEmpty(); ++f) {
+        if (!open(f))
             continue;
-        }
-        const ScriptAnchor& anchor = originOf(line).anchor;
-        const auto found = byAnchor.find(anchor);
-        if (found != byAnchor.end()) {
-            result.append(carryingOver(existing[*found], line));
-            byAnchor.erase(found);
-            continue;
-        }
-        if (absorbed.contains(anchor))
-            continue;
-        bool matchedLegacy = false;
-        for (const qsizetype index : legacy) {
-            if (legacyMatched.contains(index))
-                continue;
+        for (const qsizetype index : std::as_const(legacy)) {
             const DialogueKeyword& old = existing[index];
-            if (old.character == line.character && old.dialogue == line.dialogue
-                && sharesScene(old.sceneNumber, line.sceneNumber)) {
-                DialogueKeyword kept = line;
-                kept.id = old.id;
-                kept.suffix = old.suffix;
-                kept.isSelected = old.isSelected;
-                kept.isManuallyAdded = old.isManuallyAdded;
-                result.append(kept);
-                legacyMatched.insert(index);
-                r.legacyMatched.append(old.id);
-                matchedLegacy = true;
+            if (!legacyMatched.contains(index) && old.character == fresh[f].character && old.dialogue == fresh[f].dialogue
+                && sharesScene(old.sceneNumber, fresh[f].sceneNumber)) {
+                assign(f, index);
                 break;
             }
         }
-        if (!matchedLegacy)
+    }
+    const TextSimilarity& similarity = TextSimilarity::shared();
+    for (qsizetype f = 0; f < fresh.size() && legacyMatched.size() < legacy.size(); ++f) {
+        if (!open(f))
+            continue;
+        qsizetype best = -1;
+        double bestScore = legacyMatchThreshold();
+        for (const qsizetype index : std::as_const(legacy)) {
+            const DialogueKeyword& old = existing[index];
+            if (legacyMatched.contains(index) || !sharesScene(old.sceneNumber, fresh[f].sceneNumber))
+                continue;
+            const double score = similarity.score(fresh[f].dialogue, old.dialogue);
+            if (score >= bestScore && (best < 0 || score > bestScore)) {
+                best = index;
+                bestScore = score;
+            }
+        }
+        if (best >= 0)
+            assign(f, best);
+    }
+
+    QList<DialogueKeyword> result;
+    result.reserve(fresh.size() + existing.size());
+    for (qsizetype f = 0; f < fresh.size(); ++f) {
+        const DialogueKeyword& line = fresh[f];
+        switch (fates[f]) {
+        case Fate::fresh:
             result.append(line);
+            break;
+        case Fate::carried:
+            result.append(carryingOver(existing[counterpart[f]], line));
+            break;
+        case Fate::absorbed:
+            break;
+        case Fate::legacy: {
+            const DialogueKeyword& old = existing[counterpart[f]];
+            DialogueKeyword kept = line;   // the fresh number, scene and parse origin
+            kept.id = old.id;
+            kept.suffix = old.suffix;
+            kept.character = old.character;
+            kept.dialogue = old.dialogue;
+            kept.isSelected = old.isSelected;
+            kept.isManuallyAdded = old.isManuallyAdded;
+            result.append(kept);
+            r.legacyMatched.append(old.id);
+            break;
+        }
+        }
     }
 
     // Put back what the user wrote, the unmatched lines without provenance and the later lines
@@ -155,19 +220,28 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
         return line.isAuthored() || carriedLegacy.contains(line.id) || duplicates.contains(line.id);
     };
     const QList<QUuid> unplaced = reinsertUnanchoredLines(existing, carried, result);
-    // A carried line whose scene has no line left still belongs to the user: it goes to the end.
+
+    // Nothing is dropped silently: every existing line that did not reach the result is named.
+    QSet<QUuid> kept;
+    for (const DialogueKeyword& line : std::as_const(result))
+        kept.insert(line.id);
     for (const DialogueKeyword& line : existing) {
-        if (unplaced.contains(line.id)) {
-            result.append(line);
-            r.unplacedKept.append(line.id);
+        if (kept.contains(line.id)) {
+            if (carriedLegacy.contains(line.id))
+                r.legacyKept.append(line.id);
+            if (duplicates.contains(line.id))
+                r.duplicateAnchorsKept.append(line.id);
+            continue;
         }
+        r.leftOut.append(line.id);
+        const QString reason = unplaced.contains(line.id)
+            ? QStringLiteral("no line of its scene is left in the fresh parse")
+            : QStringLiteral("the fresh parse has no line at its place");
+        klog(QStringLiteral("ScriptParser"), QStringLiteral("Re-parse left out line %1: %2").arg(describe(line), reason));
     }
-    for (const DialogueKeyword& line : existing) {
-        if (carriedLegacy.contains(line.id))
-            r.legacyKept.append(line.id);
-        if (duplicates.contains(line.id))
-            r.duplicateAnchorsKept.append(line.id);
-    }
+    if (!r.leftOut.isEmpty())
+        klog(QStringLiteral("ScriptParser"),
+             QStringLiteral("Re-parse left out %1 of %2 existing lines").arg(r.leftOut.size()).arg(existing.size()));
     return result;
 }
 

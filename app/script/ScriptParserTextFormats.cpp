@@ -57,15 +57,37 @@ DialogueKeyword authoredLine(qint64 number, const QString& speaker, const QStrin
 QList<DialogueKeyword> ScriptParser::parseScriptText(const QString& text) const
 {
     printStdout(QStringLiteral("[ScriptParser] parseScriptText: Processing %1 characters").arg(characterCount(text)));
-    const QList<DialogueKeyword> numbered = parseNumberedFormat(text);
-    if (!numbered.isEmpty()) {
-        printStdout(QStringLiteral("[ScriptParser] Detected Numbered Format with %1 keywords").arg(numbered.size()));
-        return numbered;
+    // A list format decides for the whole text only when list lines are its main content (at
+    // least half of the non-empty lines). A screenplay's title page ("Author: ...", "Draft date:
+    // ...") or a numbered slug line ("12 INT. KITCHEN - DAY") must not turn a screenplay into a
+    // list of a few stray lines.
+    int nonEmptyLines = 0;
+    int listLines = 0;
+    for (const QString& raw : splitLines(text)) {
+        const QString line = trimBlanks(raw);
+        if (line.isEmpty())
+            continue;
+        ++nonEmptyLines;
+        if (!parseNumberedFormat(line).isEmpty() || !parseColonFormat(line).isEmpty())
+            ++listLines;
     }
-    const QList<DialogueKeyword> colon = parseColonFormat(text);
-    if (!colon.isEmpty()) {
-        printStdout(QStringLiteral("[ScriptParser] Detected Colon Format with %1 keywords").arg(colon.size()));
-        return colon;
+    const bool listText = listLines > 0 && 2 * listLines >= nonEmptyLines;
+    if (listLines > 0)
+        printStdout(QStringLiteral("[ScriptParser] %1 of %2 non-empty lines fit a numbered or colon list%3")
+                        .arg(listLines)
+                        .arg(nonEmptyLines)
+                        .arg(listText ? QString() : QStringLiteral(": too few for a list, reading the text as a screenplay")));
+    if (listText) {
+        const QList<DialogueKeyword> numbered = parseNumberedFormat(text);
+        if (!numbered.isEmpty()) {
+            printStdout(QStringLiteral("[ScriptParser] Detected Numbered Format with %1 keywords").arg(numbered.size()));
+            return numbered;
+        }
+        const QList<DialogueKeyword> colon = parseColonFormat(text);
+        if (!colon.isEmpty()) {
+            printStdout(QStringLiteral("[ScriptParser] Detected Colon Format with %1 keywords").arg(colon.size()));
+            return colon;
+        }
     }
     printStdout(QStringLiteral("[ScriptParser] Falling back to parseScreenplay for consistency with PDF parsing"));
     return parseScreenplay(text);

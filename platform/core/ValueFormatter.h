@@ -27,6 +27,14 @@ inline QString format(const QString& value) { return value; }
 // A string inside a collection or optional prints quoted, with quotes and backslashes escaped.
 QString quoted(const QString& value);
 
+// Declared ahead of element() so that nested collections ([[1.0, 2.0]]) find them.
+template <typename T>
+QString format(const std::optional<T>& value);
+template <typename T>
+QString format(const std::vector<T>& values);
+template <typename T>
+QString format(const QList<T>& values);
+
 template <typename T>
 QString element(const T& value)
 {

@@ -34,8 +34,14 @@ std::optional<MediaInfo> MediaInfo::probe(const QString& path, QString* error)
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audio)
             audio = st;
         // Cover art is an attached picture, not video.
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (!info.hasVideo) {
+                const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+                if (rate.num > 0 && rate.den > 0)
+                    info.videoFrameRate = av_q2d(rate);
+            }
             info.hasVideo = true;
+        }
     }
     if (audio) {
         info.hasAudio = true;

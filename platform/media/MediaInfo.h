@@ -12,6 +12,7 @@ struct MediaInfo {
     int channelCount = 0;           // of the first audio stream
     int sampleRate = 0;             // of the first audio stream
     bool hasVideo = false;
+    double videoFrameRate = 0;      // nominal rate of the first video stream; 0 when unknown
 
     // Probes a file. std::nullopt with *error (FFmpeg's text) when it cannot be read as media.
     static std::optional<MediaInfo> probe(const QString& path, QString* error = nullptr);

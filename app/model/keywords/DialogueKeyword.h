@@ -4,6 +4,7 @@
 // files; its JSON form is a stored format.
 #include "model/keywords/ScriptProvenance.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
@@ -40,3 +41,6 @@ struct DialogueKeyword {
     QJsonObject toJson() const;
     static DialogueKeyword fromJson(const QJsonValue& value, const QString& path = {});
 };
+
+// The script lines of a session by id.
+using KeywordStore = QHash<QUuid, DialogueKeyword>;

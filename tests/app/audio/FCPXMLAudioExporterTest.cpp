@@ -123,6 +123,52 @@ TEST(MediaAccessManagerTest, PendingFoldersGrantsAndRestart)
     EXPECT_FALSE(restarted.ensureMediaAccess(QStringLiteral("<fcpxml")));
 }
 
+namespace {
+// A manager that sees a few folders on external volumes as present and readable, as a mounted
+// drive would be; everything else is asked of the file system.
+class MountedDrives : public MediaAccessManager {
+public:
+    MountedDrives(UserDefaults* defaults, QSet<QString> mounted) : MediaAccessManager(defaults), m_mounted(std::move(mounted)) {}
+
+protected:
+    bool isReadableFolder(const QString& folder) const override
+    {
+        return m_mounted.contains(folder) || MediaAccessManager::isReadableFolder(folder);
+    }
+
+private:
+    QSet<QString> m_mounted;
+};
+}
+
+TEST(MediaAccessManagerTest, ReadableFoldersNeedNoGrant)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("settings.json"));
+    MountedDrives manager(&defaults, {QStringLiteral("/media/u/Drive"), QStringLiteral("/run/media/u/Card"),
+                                      QStringLiteral("/mnt/raid")});
+    // Mounted drives that can be read are granted without a question, and nothing is stored.
+    const QString xml = sequence({{QStringLiteral("r1"), QStringLiteral("/media/u/Drive/Day1/a.wav")},
+                                  {QStringLiteral("r2"), QStringLiteral("/run/media/u/Card/b.wav")},
+                                  {QStringLiteral("r3"), QStringLiteral("/mnt/raid/x/c.wav")},
+                                  {QStringLiteral("r4"), dir.filePath("local.wav")}},
+                                 QString());
+    EXPECT_TRUE(manager.ensureMediaAccess(xml));
+    EXPECT_TRUE(manager.pendingFolders().isEmpty());
+    EXPECT_FALSE(manager.unreadableMedia());
+    EXPECT_TRUE(defaults.dictionary(MediaAccessManager::bookmarkKey()).isEmpty());
+
+    // A drive that is not there: the first of its files is named, with the reason.
+    const QString missing = sequence({{QStringLiteral("r1"), QStringLiteral("/media/u/Gone/Day1/b.wav")},
+                                      {QStringLiteral("r2"), QStringLiteral("/media/u/Gone/Day1/a.wav")},
+                                      {QStringLiteral("r3"), QStringLiteral("/media/u/Drive/a.wav")}},
+                                     QString());
+    EXPECT_FALSE(manager.ensureMediaAccess(missing));
+    EXPECT_EQ(manager.pendingFolders(), QSet<QString> {QStringLiteral("/media/u/Gone")});
+    EXPECT_EQ(manager.unreadableMedia(),
+              std::optional<QString>(QStringLiteral("/media/u/Gone/Day1/a.wav: No such file or directory")));
+}
+
 // ---- clip collection ----
 
 TEST(FCPXMLAudioExporterTest, TimeConversion)
@@ -294,11 +340,13 @@ TEST_F(TimelineExport, FailuresAreReportedNeverWritten)
     EXPECT_EQ(result.errorMessage, std::optional<QString>(QStringLiteral("Failed to add any audio clips. Check media file access.")));
     EXPECT_EQ(result.clipCount, 1);
 
-    // Media on an external volume without a grant: refused before anything is built.
+    // Media on an external volume that cannot be read: refused before anything is built, naming
+    // the file and why.
     result = exporter->exportAudio(sequence({{QStringLiteral("r1"), QStringLiteral("/media/nobody/Drive/a.wav")}},
                                             QStringLiteral("<asset-clip ref=\"r1\" offset=\"0s\" duration=\"1s\"/>")),
                                    out);
-    EXPECT_EQ(result.errorMessage, std::optional<QString>(QStringLiteral("Cannot access media files. Please grant folder access.")));
+    EXPECT_EQ(result.errorMessage,
+              std::optional<QString>(QStringLiteral("Cannot access media file /media/nobody/Drive/a.wav: No such file or directory")));
     EXPECT_FALSE(exporter->isExporting());
     EXPECT_EQ(exporter->errorMessage(), result.errorMessage);
 
@@ -330,6 +378,15 @@ TEST_F(TimelineExport, CommandLineExtractAudio)
     EXPECT_TRUE(output.contains(QStringLiteral("[CLI] SUCCESS: Audio exported to ") + dir.filePath("seq_audio.wav")));
     EXPECT_TRUE(output.contains(QStringLiteral("[CLI] Duration: 3.0 seconds, Clips: 2")));
     EXPECT_EQ(QFileInfo(dir.filePath("seq_audio.wav")).size(), 44 + 3 * 48000 * 4);
+
+    // An output in a folder that does not exist fails; no folder is created.
+    process.start(QStringLiteral(KESTRUNE_BINARY),
+                  {QStringLiteral("--extract-audio"), input, QStringLiteral("--output"), dir.filePath("no/such/a.wav")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAll().contains("[CLI] ERROR: Audio export failed: The folder " + dir.filePath("no/such").toUtf8()
+                                           + " does not exist"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no")));
 
     process.start(QStringLiteral(KESTRUNE_BINARY), {QStringLiteral("--extract-audio"), dir.filePath("none.fcpxml")});
     ASSERT_TRUE(process.waitForFinished(60000));

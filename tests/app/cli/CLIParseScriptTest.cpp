@@ -1,12 +1,12 @@
 #include "model/keywords/DialogueKeyword.h"
 
+#include "ProgramRun.h"
 #include "app/script/ScreenplayPdf.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,26 +14,11 @@ namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-struct ProcessRun {
-    int status = -1;
-    QString output;   // standard output and standard error together
-};
+using ProcessRun = ProgramRun;
 
 ProcessRun runParseScript(const QTemporaryDir& home, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KESTRUNE_HOME"), home.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(KESTRUNE_BINARY), QStringList { u("--parse-script") } + arguments);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-             QString::fromUtf8(process.readAll()) };
+    return runProgramIn(home.path(), QStringList { u("--parse-script") } + arguments);
 }
 
 QJsonArray readArray(const QString& path)
@@ -101,6 +86,21 @@ TEST(CLIParseScriptTest, ReadsPlainTextScripts)
     ASSERT_EQ(array.size(), 2);
     EXPECT_TRUE(DialogueKeyword::fromJson(array[1]).isAuthored());
     EXPECT_EQ(DialogueKeyword::fromJson(array[1]).number, 2);
+
+    // A screenplay pasted as text keeps its dialogue although its title page has colon lines.
+    const QString screenplay = dir.filePath(u("screenplay.txt"));
+    writeFile(screenplay, "Title: The Lighthouse\nCredit: Written by\nAuthor: Ada Brenner\nDraft date: 1 March 2026\n\n"
+                          "EXT. HARBOUR - DAY\n\nWaves break against the pier.\n\nMIRA\nIs the boat ready?\n\n"
+                          "JONAS\nAlmost. Give me a minute.\n\nMIRA\nWe have no minute.\n");
+    const ProcessRun screenplayRun = runParseScript(dir, { screenplay });
+    EXPECT_EQ(screenplayRun.status, 0) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("reading the text as a screenplay"))) << qPrintable(screenplayRun.output);
+    EXPECT_TRUE(screenplayRun.output.contains(u("[CLI] Characters: JONAS, MIRA"))) << qPrintable(screenplayRun.output);
+    const QJsonArray dialogue = readArray(dir.filePath(u("screenplay_keywords.json")));
+    ASSERT_EQ(dialogue.size(), 3);
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[0]).dialogue, u("Is the boat ready?"));
+    EXPECT_EQ(DialogueKeyword::fromJson(dialogue[2]).character, u("MIRA"));
+    EXPECT_TRUE(DialogueKeyword::fromJson(dialogue[2]).scriptOrigin());
 }
 
 TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
@@ -131,4 +131,15 @@ TEST(CLIParseScriptTest, BadInputFailsAndWritesNothing)
         EXPECT_TRUE(run.output.contains(u(c.message))) << c.message << "\n" << qPrintable(run.output);
         EXPECT_FALSE(QFileInfo::exists(output)) << c.message;
     }
+
+    // An output in a folder that does not exist fails; no folder is created.
+    const QString list = dir.filePath(u("liste.txt"));
+    writeFile(list, "Anna: Hallo\n");
+    const ProcessRun run = runParseScript(dir, { list, u("--output"), dir.filePath(u("no/such/out.json")) });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.output.contains(u("[CLI] ERROR: Script parsing failed: The folder ") + dir.filePath(u("no/such"))
+                                    + u(" does not exist")))
+        << qPrintable(run.output);
+    EXPECT_FALSE(run.output.contains(u("SUCCESS")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(u("no"))));
 }

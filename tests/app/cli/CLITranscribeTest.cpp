@@ -168,6 +168,8 @@ TEST_F(CLITranscribeTest, DefaultOutputUnparsableFpsAndKeywordBias)
     const QJsonArray segments = readArray(dir.filePath(QStringLiteral("english_transcription.json")));
     ASSERT_FALSE(segments.isEmpty());
     expectCaptionsMatch(segments, readArray(dir.filePath(QStringLiteral("captions.json"))), 24.0);
+    // The captions path is the output path's folder, as given, with "captions.json".
+    EXPECT_TRUE(run.log.contains(QStringLiteral("[CLI] Captions written to: ./captions.json\n"))) << run.log.toStdString();
 }
 
 TEST_F(CLITranscribeTest, RefusalsAndFailuresExitWithStatusOne)
@@ -200,6 +202,10 @@ TEST_F(CLITranscribeTest, RefusalsAndFailuresExitWithStatusOne)
           QStringLiteral("[CLI] ERROR: Invalid frame rate: 0.") },
         { "infinite frame rate", { QStringLiteral("--transcribe"), wav, QStringLiteral("--fps"), QStringLiteral("inf") },
           QStringLiteral("[CLI] ERROR: Invalid frame rate: inf.") },
+        { "output folder missing",
+          { QStringLiteral("--transcribe"), QStringLiteral("english.wav"), QStringLiteral("--engine"), QStringLiteral("apple"),
+            QStringLiteral("--language"), QStringLiteral("en"), QStringLiteral("--output"), QStringLiteral("no/such/dir/t.json") },
+          QStringLiteral("[CLI] ERROR: Failed to write transcription JSON: The folder no/such/dir does not exist") },
     };
     for (const Case& c : cases) {
         const ProgramRun run = runProgram(dir.path(), c.arguments);
@@ -208,6 +214,7 @@ TEST_F(CLITranscribeTest, RefusalsAndFailuresExitWithStatusOne)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("english_transcription.json"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("captions.json"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no"))));
 }
 
 TEST_F(CLITranscribeTest, OutputPathIsDerivedFromTheExtensionAndNeverTheInput)
@@ -249,10 +256,14 @@ TEST_F(CLITranscribeTest, CompareEnginesReportsEachEngine)
     EXPECT_TRUE(run.log.contains(QStringLiteral("[CLI] SKIP: speechanalyzer (requires macOS 26+)")));
     EXPECT_TRUE(run.log.contains(QStringLiteral("[CLI] SUCCESS: Engine comparison complete")));
 
+    // German: no engine here gives a result, so the comparison produced nothing and fails.
     const ProgramRun german = runProgram(dir.path(), { QStringLiteral("--compare-engines"), QStringLiteral("english.wav") });
-    EXPECT_EQ(german.status, 0);
+    EXPECT_EQ(german.status, 1);
     EXPECT_TRUE(german.out.contains(QStringLiteral(
         "  ERROR: Language 'de-DE' is not supported for speech recognition on this device.")))
         << german.out.toStdString();
+    EXPECT_TRUE(german.log.contains(QStringLiteral("[CLI] ERROR: No engine produced a result")))
+        << german.log.toStdString();
+    EXPECT_FALSE(german.log.contains(QStringLiteral("SUCCESS")));
     EXPECT_EQ(runProgram(dir.path(), { QStringLiteral("--compare-engines") }).status, 1);
 }

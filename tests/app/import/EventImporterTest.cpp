@@ -4,6 +4,8 @@
 #include "fcpxml/XMLSecurity.h"
 #include "matching/SyncClipMatcher.h"
 
+#include "LogCapture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,37 +21,6 @@ ExactTime t(const char* text)
     EXPECT_TRUE(parsed.has_value()) << text;
     return parsed.value_or(ExactTime());
 }
-
-// Captures log lines while alive.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    const QStringList& lines() const { return m_lines; }
-    int count(const QString& text) const
-    {
-        return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(),
-                                              [&](const QString& line) { return line.contains(text); }));
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A fixture event copied into a temporary folder, its media URLs pointing into that folder.
 class EventFixture {

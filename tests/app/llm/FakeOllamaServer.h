@@ -16,6 +16,7 @@ public:
         QByteArray method;
         QByteArray path;
         QByteArray body;
+        QByteArray head;  // request line and header lines
         QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     };
     struct Reply {
@@ -35,6 +36,9 @@ public:
                 serve(socket);
         });
     }
+
+    // Stops listening: later requests to baseUrl() are refused.
+    void close() { server.close(); }
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
 
@@ -61,7 +65,7 @@ private:
             if (buffer->size() < headerEnd + 4 + length)
                 return;
             const QList<QByteArray> requestLine = head.split('\n').first().trimmed().split(' ');
-            Request request { requestLine.value(0), requestLine.value(1), buffer->mid(headerEnd + 4, length) };
+            Request request { requestLine.value(0), requestLine.value(1), buffer->mid(headerEnd + 4, length), head };
             buffer->clear();
             requests.append(request);
             const Reply reply = handler ? handler(request) : Reply { 404, {}, false };

@@ -1,3 +1,4 @@
+#include "cli/CLIAdapter.h"
 #include "core/TaskWaiter.h"
 #include "llm/FoundationLLMClient.h"
 #include "llm/LLMGapFiller.h"
@@ -368,6 +369,20 @@ TEST(FoundationClientTest, AlignmentVerdictsFollowInputOrder)
     const QList<Candidate> spread = { { "a", 0, 1, 0 }, { "b", 10000, 1, 0 }, { "c", 20000, 1, 0 } };
     EXPECT_EQ(TaskWaiter::wait(client.sequentialTakeAlignmentVerify({}, spread, 24, 30, 40, false)),
               (QList<bool> { false, true, false }));
+}
+
+TEST(FoundationSmokeMode, AsksTheFixedQuestion)
+{
+    FakeModel model;
+    FoundationLLMClient client(&model);
+    testing::internal::CaptureStdout();
+    const int status = CLIAdapter::runFoundationSmoke(client);
+    const QString output = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(model.log.prompts,
+              QStringList { QStringLiteral("Antworte nur mit dem Wort JA oder NEIN: Ist Berlin die Hauptstadt von Deutschland?") });
+    EXPECT_EQ(model.log.instructions, QList<std::optional<QString>> { QStringLiteral("Du antwortest extrem knapp.") });
+    EXPECT_TRUE(output.endsWith(QStringLiteral("RESPONSE: JA\n\u2705 FoundationModels läuft on-device.\n"))) << qPrintable(output);
 }
 
 TEST(FoundationSmokeMode, ReportsUnavailableAndFails)

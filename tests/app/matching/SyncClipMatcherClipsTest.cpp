@@ -12,7 +12,8 @@ TEST(SyncClipMatcherClipsTest, TakeKeys)
         {"29T3-1-1a", "29T3-1-1"}, {"29T3-1-1b", "29T3-1-1"}, {"29T3-1-1", "29T3-1-1"},
         {"19-2-1 A", "19-2-1"},    {"29T3-3-3 PU", "29T3-3-3"}, {"29T3-8-1 NK", "29T3-8-1"},
         {"40.2-13-2 Cam A 24FPS", "40.2-13-2"}, {"ATMO", "ATMO"}, {"a", "a"}, {"12-A", "12-"},
-        {"Scene_7B more", "Scene"},
+        {"Scene_7B more", "Scene"}, {"_7B", "7"}, {"__12_3", "12"}, {"___", "___"}, {"   ", "   "}, {"", ""},
+        {"7\u00B2a", "7\u00B2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SyncClipMatcher::scenePrefix(u(c.name)), u(c.key)) << c.name;

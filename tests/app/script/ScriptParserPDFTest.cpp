@@ -20,7 +20,7 @@ QString writeScreenplay(const QTemporaryDir& dir)
 {
     ScreenplayPdf::Builder b(5);
     for (int page = 0; page < 5; ++page)
-        b.add(page, 240, 62, u("DER LETZTE ZUG"));
+        b.add(page, 240, 62, u("Der letzte Zug"));
     for (int page = 0; page < 3; ++page)
         b.add(page, 60, 25, u("Folge 3"), 10);
     for (int page = 0; page < 2; ++page)
@@ -147,11 +147,18 @@ TEST(ScriptParserPDFTest, DetectsWatermarks)
 {
     QTemporaryDir dir;
     const QString path = writeScreenplay(dir);
-    // The all-capitals title stands only in the header band, so it counts although it looks like
-    // a name; the cues JONAS and MIRA (on three pages or more) do not; "Entwurf B" stands on two
-    // pages only; the long date header and the page numbers never count.
+    // The title on every page counts; the cues JONAS and MIRA (on three pages or more) do not;
+    // "Entwurf B" stands on two pages only; the long date header and the page numbers never count.
     EXPECT_EQ(parser().detectWatermarks(path),
-              (QStringList { u("DER LETZTE ZUG"), u("Vertraulich - nur für das Team"), u("Folge 3") }));
+              (QStringList { u("Der letzte Zug"), u("Vertraulich - nur für das Team"), u("Folge 3") }));
+
+    // A title in capitals looks like a name: it is not detected, whether in the header or not.
+    ScreenplayPdf::Builder capitals(4);
+    for (int page = 0; page < 4; ++page)
+        capitals.add(page, 240, 62, u("DER LETZTE ZUG"));
+    const QString capitalsPath = dir.filePath(u("capitals.pdf"));
+    ASSERT_TRUE(capitals.write(capitalsPath));
+    EXPECT_FALSE(parser().detectWatermarks(capitalsPath).contains(u("DER LETZTE ZUG")));
     EXPECT_TRUE(parser().detectWatermarks(dir.filePath(u("missing.pdf"))).isEmpty());
 
     // Two pages never yield a watermark (the threshold is at least three pages).
@@ -176,6 +183,41 @@ TEST(ScriptParserPDFTest, WatermarkThresholdGrowsWithThePageCount)
     const QString path = dir.filePath(u("twenty.pdf"));
     ASSERT_TRUE(ScreenplayPdf::write(path, texts, 20));
     EXPECT_EQ(parser().detectWatermarks(path), QStringList { u("Zehnmal") });
+}
+
+TEST(ScriptParserPDFTest, ACueAtTheTopOfManyPagesIsNoWatermark)
+{
+    // Six pages; MIRA's speech runs over four page breaks, so "MIRA (CONT'D)" stands at the very
+    // top of pages 2 to 5, inside the header band, after one of JONAS's lines at each page end.
+    QTemporaryDir dir;
+    const QStringList counts = { u("eins"), u("zwei"), u("drei"), u("vier") };
+    ScreenplayPdf::Builder b(6);
+    b.scene(u("1"), u("INNEN. TURM - NACHT"));
+    for (int page = 1; page <= 4; ++page) {
+        b.cue(u("JONAS"));
+        b.dialogue(u("Frage %1?").arg(counts[page - 1]));
+        b.newPage();
+        b.add(page, 250, 60, u("MIRA (CONT'D)"));
+        b.dialogue(u("Antwort %1.").arg(counts[page - 1]));
+    }
+    b.newPage();
+    b.cue(u("JONAS"));
+    b.dialogue(u("Ende."));
+    const QString path = dir.filePath(u("cont.pdf"));
+    ASSERT_TRUE(b.write(path));
+
+    EXPECT_FALSE(parser().detectWatermarks(path).contains(u("MIRA (CONT'D)")));
+    const QList<DialogueKeyword> lines = parser().parsePDF(path, std::nullopt, {});
+    ASSERT_EQ(lines.size(), 9);
+    for (int page = 1; page <= 4; ++page) {
+        const DialogueKeyword& question = lines[2 * (page - 1)];
+        const DialogueKeyword& answer = lines[2 * (page - 1) + 1];
+        EXPECT_EQ(question.character, u("JONAS")) << page;
+        EXPECT_EQ(question.dialogue, u("Frage %1?").arg(counts[page - 1])) << page;
+        EXPECT_EQ(answer.character, u("MIRA")) << page;
+        EXPECT_EQ(answer.dialogue, u("Antwort %1.").arg(counts[page - 1])) << page;
+    }
+    EXPECT_EQ(lines[8].dialogue, u("Ende."));
 }
 
 TEST(ScriptParserPDFTest, DateLineAndRevisionMarks)

@@ -1,5 +1,7 @@
 #include "script/ScriptParser.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,25 +137,34 @@ TEST(ScriptParserReconcileTest, AuthoredLinesReturnBesideTheirNeighbours)
     EXPECT_EQ(ScriptParser::reconcile(fresh, result), result);
 }
 
-TEST(ScriptParserReconcileTest, AuthoredLineOfAVanishedSceneIsKept)
+TEST(ScriptParserReconcileTest, UserLinesOfADeselectedSceneAreLeftOutAndReported)
 {
     QList<DialogueKeyword> existing = freshParse();
+    DialogueKeyword legacy = parsed("6", 1, "BEN", "b2 by hand");
+    legacy.provenance.reset();
     existing.append(authored("6", "mine"));
+    existing.append(legacy);
     QList<DialogueKeyword> fresh = freshParse().mid(0, 4);   // scene 6 deselected
 
     // The re-insertion alone reports it.
     QList<DialogueKeyword> target = fresh;
     const QList<QUuid> unplaced = ScriptParser::reinsertUnanchoredLines(
         existing, [](const DialogueKeyword& line) { return line.isAuthored(); }, target);
-    EXPECT_EQ(unplaced, QList<QUuid> { existing.last().id });
+    EXPECT_EQ(unplaced, QList<QUuid> { existing[6].id });
     EXPECT_EQ(target, fresh);
 
-    // Reconciliation keeps it at the end.
+    // Reconciliation leaves them out with the scene's parsed lines, but names each one in the log
+    // and in the report.
+    LogCapture logs;
     ScriptParser::ReconcileReport report;
     const QList<DialogueKeyword> result = ScriptParser::reconcile(fresh, existing, &report);
-    EXPECT_EQ(dialogues(result), (QStringList { u("a1"), u("a2"), u("a3"), u("a4"), u("mine") }));
-    EXPECT_EQ(result.last().sceneNumber, u("6"));
-    EXPECT_EQ(report.unplacedKept, QList<QUuid> { existing.last().id });
+    EXPECT_EQ(dialogues(result), (QStringList { u("a1"), u("a2"), u("a3"), u("a4") }));
+    EXPECT_EQ(report.leftOut, (QList<QUuid> { existing[4].id, existing[5].id, existing[6].id, existing[7].id }));
+    EXPECT_EQ(logs.count(u("Re-parse left out line")), 4) << qPrintable(logs.lines().join(u("\n")));
+    EXPECT_TRUE(logs.contains(u("Re-parse left out 4 of 8 existing lines")));
+    EXPECT_TRUE(logs.contains(existing[6].id.toString(QUuid::WithoutBraces)));
+    EXPECT_TRUE(logs.contains(u("mine")));
+    EXPECT_TRUE(logs.contains(u("b2 by hand")));
     EXPECT_EQ(ScriptParser::reconcile(fresh, result), result);
 }
 
@@ -182,22 +193,54 @@ TEST(ScriptParserReconcileTest, LinesWithoutProvenanceAreNotLost)
     QList<DialogueKeyword> existing = freshParse();
     for (DialogueKeyword& line : existing)
         line.provenance.reset();
-    existing[1].dialogue = u("a2 corrected");
     existing[2].isSelected = false;
+    existing.insert(4, parsed("5", 9, "BEN", "Das steht in keinem Skript mehr."));
+    existing[4].provenance.reset();
 
     ScriptParser::ReconcileReport report;
     const QList<DialogueKeyword> result = ScriptParser::reconcile(freshParse(), existing, &report);
-    // Identical lines keep their identity; the corrected one stays beside its neighbour.
-    EXPECT_EQ(dialogues(result), (QStringList { u("a1"), u("a2 corrected"), u("a2"), u("a3"), u("a4"), u("b1"), u("b2") }));
+    // Lines the fresh parse also yields keep their identity; the one it lacks stays beside its
+    // neighbour.
+    EXPECT_EQ(dialogues(result),
+              (QStringList { u("a1"), u("a2"), u("a3"), u("a4"), u("Das steht in keinem Skript mehr."), u("b1"), u("b2") }));
     EXPECT_EQ(result[0].id, existing[0].id);
-    EXPECT_EQ(result[1].id, existing[1].id);
-    EXPECT_FALSE(result[1].provenance);
-    EXPECT_EQ(result[3].id, existing[2].id);
-    EXPECT_FALSE(result[3].isSelected);
-    EXPECT_TRUE(result[3].scriptOrigin());
-    EXPECT_EQ(report.legacyKept, QList<QUuid> { existing[1].id });
-    EXPECT_EQ(report.legacyMatched.size(), 5);
+    EXPECT_EQ(result[2].id, existing[2].id);
+    EXPECT_FALSE(result[2].isSelected);
+    EXPECT_TRUE(result[2].scriptOrigin());
+    EXPECT_EQ(result[4].id, existing[4].id);
+    EXPECT_FALSE(result[4].provenance);
+    EXPECT_EQ(report.legacyKept, QList<QUuid> { existing[4].id });
+    EXPECT_EQ(report.legacyMatched.size(), 6);
     EXPECT_EQ(ScriptParser::reconcile(freshParse(), result), result);
+}
+
+TEST(ScriptParserReconcileTest, CorrectedLineWithoutProvenanceBecomesOneLine)
+{
+    // Stored before provenance existed; the user corrected the first line's text and the second
+    // line's speaker. A line of another scene with the parse's text is not taken for scene 7's.
+    QList<DialogueKeyword> existing = { parsed("7", 0, "ANNA", "Hallo, Welt!"), parsed("7", 1, "BENNO", "Wie geht es dir?"),
+                                        parsed("8", 0, "ANNA", "Bis morgen.") };
+    for (DialogueKeyword& line : existing)
+        line.provenance.reset();
+    existing[0].suffix = u("B");
+    const QList<DialogueKeyword> fresh = { parsed("7", 0, "ANNA", "Hallo Welt."), parsed("7", 1, "BEN", "Wie geht es dir?"),
+                                           parsed("7", 2, "ANNA", "Bis morgen."), parsed("8", 0, "ANNA", "Bis morgen.") };
+
+    ScriptParser::ReconcileReport report;
+    const QList<DialogueKeyword> result = ScriptParser::reconcile(fresh, existing, &report);
+    EXPECT_EQ(dialogues(result), (QStringList { u("Hallo, Welt!"), u("Wie geht es dir?"), u("Bis morgen."), u("Bis morgen.") }));
+    ASSERT_EQ(result.size(), 4);
+    EXPECT_EQ(result[0].id, existing[0].id);
+    EXPECT_EQ(result[0].suffix, u("B"));
+    EXPECT_EQ(result[0].number, 1);
+    EXPECT_EQ(result[0].scriptOrigin()->dialogue, u("Hallo Welt."));   // recognisable as a correction
+    EXPECT_EQ(result[1].id, existing[1].id);
+    EXPECT_EQ(result[1].character, u("BENNO"));
+    EXPECT_EQ(result[2].id, fresh[2].id);
+    EXPECT_EQ(result[3].id, existing[2].id);
+    EXPECT_EQ(report.legacyMatched.size(), 3);
+    EXPECT_TRUE(report.legacyKept.isEmpty());
+    EXPECT_EQ(ScriptParser::reconcile(fresh, result), result);
 }
 
 TEST(ScriptParserReconcileTest, DuplicateAnchorsAreNotLost)

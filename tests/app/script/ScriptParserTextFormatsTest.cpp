@@ -72,6 +72,75 @@ TEST(ScriptParserTextFormatsTest, FormatChoice)
     EXPECT_TRUE(parser().parseScriptText(u("3 ANNA\n4 BEN")).isEmpty());
 }
 
+// A plain-text screenplay as it is often pasted: a title page of "Key: value" lines first.
+const char* const screenplayTitlePage = "Title: The Lighthouse\n"
+                                        "Credit: Written by\n"
+                                        "Author: Ada Brenner\n"
+                                        "Source: Based on a story by Tom Vale\n"
+                                        "Draft date: 1 March 2026\n"
+                                        "\n";
+const char* const screenplayBody = "EXT. HARBOUR - DAY\n"
+                                   "\n"
+                                   "Waves break against the pier.\n"
+                                   "\n"
+                                   "MIRA\n"
+                                   "Is the boat ready?\n"
+                                   "\n"
+                                   "JONAS\n"
+                                   "Almost. Give me a minute.\n"
+                                   "\n"
+                                   "MIRA\n"
+                                   "We have no minute.\n"
+                                   "\n"
+                                   "INT. LIGHTHOUSE - NIGHT\n"
+                                   "\n"
+                                   "JONAS\n"
+                                   "Can you hear that?\n";
+
+TEST(ScriptParserTextFormatsTest, ListFormatsWinOnlyAsTheMainContent)
+{
+    enum class Format { numbered, colon, screenplay };
+    struct Case {
+        const char* label;
+        QString text;
+        Format format;
+        QList<std::pair<const char*, const char*>> lines;   // speaker, dialogue
+    };
+    const QString screenplay = u(screenplayBody);
+    const Case cases[] = {
+        { "numbered list", u("3 ANNA Hallo\n4 BEN Na?"), Format::numbered, { { "ANNA", "Hallo" }, { "BEN", "Na?" } } },
+        { "numbered colon list", u("12 ANNA: Hallo\n13 BEN: Hi"), Format::colon, { { "ANNA", "Hallo" }, { "BEN", "Hi" } } },
+        { "one numbered line decides a list", u("12 ANNA MARIA: Hallo\n13 BEN: Hi"), Format::numbered,
+          { { "ANNA", "MARIA: Hallo" } } },
+        { "colon list with a stray line", u("Anna: Eins\nsie lacht\nBen: Zwei"), Format::colon,
+          { { "ANNA", "Eins" }, { "BEN", "Zwei" } } },
+        { "screenplay with title page", u(screenplayTitlePage) + screenplay, Format::screenplay,
+          { { "MIRA", "Is the boat ready?" }, { "JONAS", "Almost. Give me a minute." },
+            { "MIRA", "We have no minute." }, { "JONAS", "Can you hear that?" } } },
+        { "screenplay without title page", screenplay, Format::screenplay,
+          { { "MIRA", "Is the boat ready?" }, { "JONAS", "Almost. Give me a minute." },
+            { "MIRA", "We have no minute." }, { "JONAS", "Can you hear that?" } } },
+        // The grammar knows no number in front of a slug line, so these lines have no scene key;
+        // what matters is that "12 INT. ..." is not read as a numbered list line of speaker "INT.".
+        { "screenplay with numbered slug lines",
+          u("12 INT. KITCHEN - DAY\n\nANNA\nWhere were you?\n\nBEN\nOut.\n\n13 EXT. YARD - NIGHT\n\nANNA\nCome in."),
+          Format::screenplay, { { "ANNA", "Where were you?" }, { "BEN", "Out." }, { "ANNA", "Come in." } } },
+    };
+    for (const Case& c : cases) {
+        const QList<DialogueKeyword> lines = parser().parseScriptText(c.text);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.label;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].character, u(c.lines[i].first)) << c.label << " #" << i;
+            EXPECT_EQ(lines[i].dialogue, u(c.lines[i].second)) << c.label << " #" << i;
+            // List lines carry no scene and are the user's own; screenplay lines carry a parse anchor.
+            EXPECT_EQ(lines[i].isAuthored(), c.format != Format::screenplay) << c.label << " #" << i;
+            if (c.format != Format::screenplay) {
+                EXPECT_FALSE(lines[i].sceneNumber) << c.label << " #" << i;
+            }
+        }
+    }
+}
+
 TEST(ScriptParserTextFormatsTest, SceneNumbersOfAText)
 {
     EXPECT_EQ(parser().extractSceneNumbersFromText(u("SZENE 7\n7. INNEN. KÜCHE\n07 AUSSEN")), QStringList { u("7") });

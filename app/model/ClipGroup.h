@@ -1,0 +1,23 @@
+#pragma once
+// One clip group as the clip navigator lists it (a take with its cameras, or one angle of a
+// dissolved take): the label under which it is selected and marked done, and the names of the
+// browser clips that the keyword export writes to.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ClipGroup {
+    QString id;                         // the group label; key of selections and of the done set
+    QString displayName;
+    QStringList cameraLabels;
+    QStringList browserClipNames;
+    std::optional<QString> angleClipName;
+
+    // The browser clip names of every group whose id is selected (duplicates merged). An empty
+    // selection, or ids that match no group, give no names.
+    static QSet<QString> browserClipNamesIn(const QList<ClipGroup>& groups, const QSet<QString>& selectedIDs);
+
+    friend bool operator==(const ClipGroup&, const ClipGroup&) = default;
+};
