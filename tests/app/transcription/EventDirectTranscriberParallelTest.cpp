@@ -4,6 +4,7 @@
 #include "transcription/EventDirectTranscriber.h"
 
 #include "ScopedEnv.h"
+#include "app/transcription/EventClipBuilders.h"
 #include "app/sessions/SessionTestSupport.h"
 #include "app/transcription/SpokenAudio.h"
 #include "core/AppPaths.h"
@@ -18,44 +19,14 @@
 
 #include <memory>
 
+using eventtest::camera;
+using eventtest::group;
+
 namespace {
 
 QString u(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-ExactTime secs(double value)
-{
-    return *ExactTime::fromSeconds(value, 1000);
-}
-
-EventClipInfo camera(const QString& name, double duration, std::optional<double> soundIn = std::nullopt,
-                     std::optional<double> soundAssetStart = std::nullopt, bool declaresNoAudio = false)
-{
-    EventClipInfo::Init init;
-    init.clipName = name;
-    init.duration = secs(duration);
-    if (soundIn)
-        init.soundInPoint = secs(*soundIn);
-    if (soundAssetStart)
-        init.soundAssetStart = secs(*soundAssetStart);
-    EventClipInfo clip(init);
-    clip.sourceDeclaresNoAudio = declaresNoAudio;
-    return clip;
-}
-
-EventClipGroup group(const QString& name, QList<EventClipInfo> cameras, std::optional<QString> audioPath,
-                     double duration, std::optional<EventClipInfo> mcClip = std::nullopt)
-{
-    EventClipGroup::Init init;
-    init.groupName = name;
-    init.cameras = std::move(cameras);
-    if (audioPath)
-        init.audioURL = QUrl::fromLocalFile(*audioPath);
-    init.duration = secs(duration);
-    init.mcClip = std::move(mcClip);
-    return EventClipGroup(init);
 }
 
 // A caption without its identifier (fresh transcriptions get new ones).

@@ -1,5 +1,6 @@
 #include "transcription/EventDirectTranscriber.h"
 
+#include "app/transcription/EventClipBuilders.h"
 #include "core/AppPaths.h"
 #include "ScopedEnv.h"
 #include "core/TaskWaiter.h"
@@ -11,42 +12,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using eventtest::camera;
+using eventtest::group;
+using eventtest::secs;
+
 namespace {
 
 QString u(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-ExactTime secs(double value)
-{
-    return *ExactTime::fromSeconds(value, 1000);
-}
-
-EventClipInfo camera(const char* name, double duration, std::optional<double> soundIn = std::nullopt,
-                     std::optional<double> soundAssetStart = std::nullopt)
-{
-    EventClipInfo::Init init;
-    init.clipName = u(name);
-    init.duration = secs(duration);
-    if (soundIn)
-        init.soundInPoint = secs(*soundIn);
-    if (soundAssetStart)
-        init.soundAssetStart = secs(*soundAssetStart);
-    return EventClipInfo(init);
-}
-
-EventClipGroup group(const char* name, QList<EventClipInfo> cameras, std::optional<QString> audioPath,
-                     double duration = 10, std::optional<EventClipInfo> mcClip = std::nullopt)
-{
-    EventClipGroup::Init init;
-    init.groupName = u(name);
-    init.cameras = std::move(cameras);
-    if (audioPath)
-        init.audioURL = QUrl::fromLocalFile(*audioPath);
-    init.duration = secs(duration);
-    init.mcClip = std::move(mcClip);
-    return EventClipGroup(init);
 }
 
 Caption caption(qint64 start, qint64 end, const char* text = "x")
