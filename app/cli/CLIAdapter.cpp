@@ -15,12 +15,16 @@
 const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
 {
     static const std::vector<Mode> table = {
+        { { QStringLiteral("--generate-autosequence") }, [](const QStringList& args) { return runGenerateAutosequence(args); } },
         { { QStringLiteral("--generate-keywords") }, [](const QStringList& args) { return runGenerateKeywords(args); } },
         { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
         { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },
         { { QStringLiteral("--compare-engines") }, [](const QStringList& args) { return runCompareEngines(args); } },
         { { QStringLiteral("--transcribe") }, [](const QStringList& args) { return runTranscribe(args); } },
         { { QStringLiteral("--parse-script") }, [](const QStringList& args) { return runParseScript(args); } },
+        { { QStringLiteral("--run-test"), QStringLiteral("--run-test-batch"), QStringLiteral("--run-event-eval"),
+            QStringLiteral("--run-wordboost-gate"), QStringLiteral("--run-roundtrip") },
+          [](const QStringList& args) { return runE2ETest(args); } },
         { { QStringLiteral("--send-test-feedback") }, [](const QStringList& args) { return runSendTestFeedback(args); } },
         { { QStringLiteral("--foundation-smoke") }, [](const QStringList&) { return runFoundationSmoke(); } },
         { { QStringLiteral("--cli-help") }, [](const QStringList&) { return printCLIHelp(); } },
@@ -177,8 +181,8 @@ QString CLIAdapter::helpText()
         QStringLiteral("--run-test e2e [--folder \"%1\"] [--label <name>] [--save-baseline]").arg(QStringLiteral("Scene15")),
         QStringLiteral("    Run end-to-end matching test against human-placed titles."),
         QStringLiteral("    Reports: Match Rate, Recall, Precision, F1, Position Error, False Positives, Pickup Recall."),
-        QStringLiteral("    Test data expected at /tmp/QXR_Training/<folder>/ (or symlink to /Volumes/Corvel/QXR Training/<folder>)."),
-        QStringLiteral("    --save-baseline writes report to /tmp/QXR_Baselines/baseline_<label>_<timestamp>.txt"),
+        QStringLiteral("    Test data expected at <private temporary folder>/QXR_Training/<folder>/."),
+        QStringLiteral("    --save-baseline writes report to <private temporary folder>/QXR_Baselines/baseline_<label>_<timestamp>.txt"),
         QString(),
         QStringLiteral("--cli-help"),
         QStringLiteral("    Show this help message."),

@@ -5,6 +5,7 @@
 // Each mode takes the whole argument list and returns the process exit status (0 when it did
 // its job, 1 when it refused or failed). handleIfNeeded() schedules the chosen mode on the main
 // thread and ends the process with that status once it returns.
+#include "llm/LLMVerifier.h"
 #include "model/TranscriptionModelVersion.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class FCPXMLDocument;
+struct EndToEndResult;
 class FoundationLLMClient;
 struct DialogueKeyword;
 
@@ -70,6 +72,14 @@ public:
     // input (a suffix is appended instead), so a mode never overwrites its input.
     static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
 
+    // "--generate-autosequence <input> [--output <path>] [--remove-gaps] [--fixed-tc]"
+    // (CLIGenerateAutosequence.cpp).
+    static int runGenerateAutosequence(const QStringList& args);
+
+    // "--run-roundtrip [--fps <n>]": the caption round trip; 0 on PASS, 1 on FAIL (CLIRoundTrip.cpp).
+    // The evaluation runner calls it first when "--run-roundtrip" is among its flags.
+    static int runRoundTrip(const QStringList& args);
+
     // "--generate-keywords <source_event.fcpxml> [--autosequence <path>] [--keywords <path>]
     // [--handle-start <frames>] [--handle-end <frames>] [--output <path>]" (CLIGenerateKeywords.cpp).
     static int runGenerateKeywords(const QStringList& args);
@@ -110,6 +120,18 @@ public:
 
     // "--parse-script <script.pdf|txt> [--scene <n>] [--output <keywords.json>]" (CLIParseScript.cpp).
     static int runParseScript(const QStringList& args);
+
+    // The evaluation runner: "--run-test e2e [--folder <name>] [--label <text>] [--save-baseline]
+    // [switches]" and "--run-test-batch <root> [--asr-bias]" (CLIRunE2ETest.cpp). Folders are
+    // taken below the evaluation's training-data root.
+    static int runE2ETest(const QStringList& args);
+    // The RESULT SUMMARY of an end-to-end run (starts with a line break, none at the end).
+    static QString e2eSummary(const QString& label, const EndToEndResult& result);
+    // "--llm-prompt" words; anything else gives multiTakeFrame.
+    static LLMVerifier::PromptStyle promptStyleFromWord(const QString& word);
+    // "baseline_<label>_<stamp>.txt" with every character of the label that is not a letter,
+    // digit, "-", "_" or "." replaced by "_" (the label never names another folder).
+    static QString baselineFileName(const QString& label, const QString& stamp);
 
     // "--send-test-feedback [--text <message>] [--with-screenshot]": one feedback record through the
     // feedback service (CLISendTestFeedback.cpp).

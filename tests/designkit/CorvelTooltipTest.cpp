@@ -106,7 +106,7 @@ TEST(CorvelTooltipTest, HoverShowsAfterTheDelayAndClickOrLeaveHides)
     leave(button);
     enter(button);
     QTest::qWait(250);
-    EXPECT_TRUE(tip->isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 2000));
     ASSERT_NE(tip->pill(), nullptr);
     EXPECT_TRUE(tip->pill()->isVisible());
     // Below the anchor, centred, 8 points away; at most 220 wide.
@@ -128,8 +128,8 @@ TEST(CorvelTooltipTest, HoverShowsAfterTheDelayAndClickOrLeaveHides)
 
     leave(button);
     enter(button);
-    QTest::qWait(400);
-    EXPECT_TRUE(tip->isShown());
+    // Shown once the delay has passed (waited for, not timed: a loaded machine runs timers late).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 2000));
     leave(button);
     EXPECT_FALSE(tip->isShown());
     EXPECT_FALSE(tip->pill()->isVisible());

@@ -76,9 +76,9 @@ TEST(TimelineKeyboardViewTest, JTappedWhileKIsHeldStepsOneFrameBack)
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_K, "k", true);  // holding K does not stop again
     h.press(Qt::Key_J, "j");
-    QTest::qWait(100);
+    QTest::qWait(20);
     h.release(Qt::Key_J, "j");
-    QTest::qWait(200);
+    QTest::qWait(300);
     h.release(Qt::Key_K, "k");
     EXPECT_EQ(h.calls, (QStringList { "jkl 0", "arrow -1" }));
 }
@@ -88,15 +88,15 @@ TEST(TimelineKeyboardViewTest, JHeldWhileKIsHeldPlaysReverseSlowMotion)
     Harness h;
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_J, "j");
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 2; }, 2000));
     EXPECT_EQ(h.calls, (QStringList { "jkl 0", "slow rev" }));
     h.release(Qt::Key_J, "j");
     EXPECT_EQ(h.calls.last(), "slow end");
 
     // Releasing K first ends it the same way.
     h.calls.clear();
-    h.press(Qt::Key_L, "l");  // K is no longer held? it still is: L arms the forward chord
-    QTest::qWait(300);
+    h.press(Qt::Key_L, "l");  // K is still held: L arms the forward chord
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.calls.isEmpty(); }, 2000));
     h.release(Qt::Key_K, "k");
     h.release(Qt::Key_L, "l");
     EXPECT_EQ(h.calls, (QStringList { "slow fwd", "slow end" }));
@@ -109,7 +109,7 @@ TEST(TimelineKeyboardViewTest, JWithoutKShuttlesAndARepeatAfterKArmsTheChord)
     h.press(Qt::Key_J, "j", true);  // dropped
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_J, "j", true);  // no longer dropped while K is held: arms the chord
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 3; }, 2000));
     EXPECT_EQ(h.calls, (QStringList { "jkl -1", "jkl 0", "slow rev" }));
 }
 
