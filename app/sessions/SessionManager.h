@@ -92,7 +92,6 @@ public:
     QList<DamagedFile> damagedFiles(const QUuid& sessionId) const { return m_damaged.value(sessionId); }
     // The damaged files that no save has moved aside yet (paths relative to the session folder).
     QStringList unreadableFiles(const QUuid& sessionId) const;
-    bool hasUnreadableFiles(const QUuid& sessionId) const { return !unreadableFiles(sessionId).isEmpty(); }
     // The folder inside a session folder that keeps damaged files.
     static QString setAsideFolderName() { return QStringLiteral("unreadable"); }
 
