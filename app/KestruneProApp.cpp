@@ -11,6 +11,7 @@
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "evaluation/engines/TranscriptionComparisonTest.h"
 #include "cli/CLIAdapter.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          }},
         {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
+        {QStringLiteral("--run-transcription-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runTranscriptionEntry(); }},
+        {QStringLiteral("--run-preprocessing-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runPreprocessingEntry(); }},
     };
     return table;
 }
