@@ -155,22 +155,37 @@ std::exception_ptr capture(Work&& work)
 
 }
 
+namespace {
+
+std::exception_ptr loadStep(const QString& source, const AudioExportService::ExportConfig& config,
+                            AudioExportService::Buffer* buffer)
+{
+    return capture([&] {
+        *buffer = AudioExportService::loadAndConvert(source, config);
+        AudioExportService::processAudioBuffer(*buffer, config);
+    });
+}
+
+std::exception_ptr writeStep(const AudioExportService::Buffer* buffer, const QString& destination,
+                             const AudioExportService::ExportConfig& config)
+{
+    return capture([&] { AudioExportService::writeWAVFile(*buffer, destination, config); });
+}
+
+}
+
 QCoro::Task<void> AudioExportService::exportToWAV(QString source, QString destination, ExportConfig config)
 {
     m_errorMessage.reset();
     setState(true, 0);
-    auto buffer = std::make_shared<Buffer>();
-    std::exception_ptr error = co_await QtConcurrent::run([source, config, buffer] {
-        return capture([&] {
-            *buffer = loadAndConvert(source, config);
-            processAudioBuffer(*buffer, config);
-        });
-    });
+    // The buffer lives in this frame; each step is a named future (no lambda inside co_await).
+    Buffer buffer;
+    QFuture<std::exception_ptr> loading = QtConcurrent::run(loadStep, source, config, &buffer);
+    std::exception_ptr error = co_await loading;
     if (!error) {
         setState(true, 0.8);
-        error = co_await QtConcurrent::run([buffer, destination, config] {
-            return capture([&] { writeWAVFile(*buffer, destination, config); });
-        });
+        QFuture<std::exception_ptr> writing = QtConcurrent::run(writeStep, &buffer, destination, config);
+        error = co_await writing;
     }
     if (error) {
         try {

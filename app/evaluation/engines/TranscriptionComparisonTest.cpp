@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kComponent = QStringLiteral("TranscriptionComparisonTest");
-
 QString one(double value)
 {
     return ValueFormatter::fixed(value, 1);
@@ -108,9 +106,7 @@ void TranscriptionComparisonTest::setState(std::optional<bool> running, std::opt
 
 TranscriptionComparisonTest::EngineChoice TranscriptionComparisonTest::engineFor(TranscriptionModelVersion requested) const
 {
-    const TranscriptionService& service = TranscriptionService::shared();
-    if (requested != TranscriptionModelVersion::appleSpeech && !service.isModelReady(requested)
-        && service.isModelReady(TranscriptionModelVersion::appleSpeech)) {
+    if (requested == TranscriptionModelVersion::appleSpeech || (requested == TranscriptionModelVersion::v3 && m_standIn)) {
         // The built-in recogniser stands in, with the one language it has.
         return { TranscriptionModelVersion::appleSpeech, QStringLiteral("en-US"), QStringLiteral("PocketSphinx") };
     }
@@ -196,7 +192,7 @@ QList<DialogueKeyword> TranscriptionComparisonTest::loadScriptKeywords() const
     try {
         return ScriptParser::shared().parsePDF(scriptPDF(), std::nullopt, {});
     } catch (const std::exception& error) {
-        klog(kComponent, QStringLiteral("[TranscriptionComparisonTest] Failed to parse script: ") + QString::fromUtf8(error.what()));
+        klogLine(QStringLiteral("[TranscriptionComparisonTest] Failed to parse script: ") + QString::fromUtf8(error.what()));
     }
     return {};
 }
@@ -211,7 +207,7 @@ std::optional<QString> TranscriptionComparisonTest::preprocessAudio(const QStrin
     try {
         TaskWaiter::wait(AudioExportService::shared().exportToWAV(source, destination, exportConfig));
     } catch (const std::exception& error) {
-        klog(kComponent, QStringLiteral("[TranscriptionComparisonTest] Audio preprocessing failed: ") + QString::fromUtf8(error.what()));
+        klogLine(QStringLiteral("[TranscriptionComparisonTest] Audio preprocessing failed: ") + QString::fromUtf8(error.what()));
         QFile::remove(destination);
         return std::nullopt;
     }
@@ -230,7 +226,7 @@ std::optional<TranscriptionComparisonTest::EngineResult> TranscriptionComparison
         segments = TaskWaiter::wait(TranscriptionService::shared().transcribeFromData(
             audio, QFileInfo(audioFile()).fileName(), diarization, mode, engine.version, engine.languageCode, {}));
     } catch (const std::exception& error) {
-        klog(kComponent, QStringLiteral("[TranscriptionComparisonTest] ") + name + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
+        klogLine(QStringLiteral("[TranscriptionComparisonTest] ") + name + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
     EngineResult result;
@@ -254,9 +250,11 @@ bool TranscriptionComparisonTest::prepareEngine(const QString& completionLine)
     printStdout(QStringLiteral("Loading Parakeet v3 model..."));
     TranscriptionService& service = TranscriptionService::shared();
     QString loaded = QStringLiteral("Parakeet v3");
+    m_standIn = false;
     try {
         TaskWaiter::wait(service.loadModels(TranscriptionModelVersion::v3));
     } catch (const std::exception& error) {
+        m_standIn = true;
         // Not on this system: the built-in recogniser stands in.
         printStdout(QStringLiteral("Parakeet v3 not available: ") + QString::fromUtf8(error.what()));
         loaded = TranscriptionModelVersions::displayName(TranscriptionModelVersion::appleSpeech);
@@ -269,7 +267,7 @@ bool TranscriptionComparisonTest::prepareEngine(const QString& completionLine)
             return false;
         }
     }
-    if (!service.isModelReady(TranscriptionModelVersion::v3) && !service.isModelReady(TranscriptionModelVersion::appleSpeech)) {
+    if (!service.isModelReady(m_standIn ? TranscriptionModelVersion::appleSpeech : TranscriptionModelVersion::v3)) {
         printStdout(QStringLiteral("ERROR: Failed to load model: ") + service.errorMessage().value_or(QString()));
         printStdout(completionLine);
         return false;
@@ -329,8 +327,8 @@ TranscriptionComparisonTest::ComparisonResult TranscriptionComparisonTest::runCo
 
     const TranscriptionService& service = TranscriptionService::shared();
     const bool speechAnalyzer = service.isModelReady(TranscriptionModelVersion::speechAnalyzer);
-    const bool v3 = service.isModelReady(TranscriptionModelVersion::v3);
-    const bool standIn = !v3 && engineFor(TranscriptionModelVersion::v3).version == TranscriptionModelVersion::appleSpeech;
+    const bool v3 = !m_standIn && service.isModelReady(TranscriptionModelVersion::v3);
+    const bool standIn = m_standIn && service.isModelReady(TranscriptionModelVersion::appleSpeech);
     QList<TestConfig> configs = configurationMatrix(speechAnalyzer, v3 || standIn);
     if (standIn) {
         for (TestConfig& config : configs) {

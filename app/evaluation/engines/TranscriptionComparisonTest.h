@@ -112,6 +112,7 @@ private:
                   std::optional<QString> engine = std::nullopt);
 
     QString m_root;
+    bool m_standIn = false; // v3 failed to load and the built-in recogniser runs in its place
     bool m_isRunning = false;
     double m_progress = 0;
     QString m_currentEngine;
