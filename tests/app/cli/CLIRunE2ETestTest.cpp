@@ -186,3 +186,20 @@ TEST(CLIRunE2ETestTest, WordBoostGateStopsAtTheMissingEngine)
     ASSERT_TRUE(vocabulary.open(QIODevice::ReadOnly));
     EXPECT_EQ(vocabulary.readAll().split('\n').size(), 5);
 }
+
+TEST(CLIRunE2ETestTest, LanguageModelStagesReportAServerThatIsDown)
+{
+    Home home;
+    ASSERT_TRUE(seedScene(home.training(), home.temp() + u("/QXR_transcript_cache")));
+    qputenv("KESTRUNE_LLM_BASE_URL", "http://127.0.0.1:1");
+    const ProcessRun run = home.run({ u("--run-test"), u("e2e"), u("--folder"), u("Scene15"), u("--llm"), u("--llm-holistic"),
+                                      u("--llm-sequence") });
+    qunsetenv("KESTRUNE_LLM_BASE_URL");
+    EXPECT_EQ(run.status, 0) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("[LLM] Activating Ollama verifier with model: qwen3.5:9b\n"
+                                   "[LLM] Ollama not available, skipping verification\n"
+                                   "[LLM-Holistic] Activating Ollama with model: qwen3.5:9b\n"
+                                   "[LLM-Holistic] Ollama not available\n"))) << qPrintable(run.out);
+    EXPECT_FALSE(run.out.contains(u("[LLM-Sequence]")));
+    EXPECT_TRUE(run.out.contains(u("Recall:                  80.0%  (4 / 5)")));
+}

@@ -2,6 +2,8 @@
 #include "evaluation/eventeval/WordBoostGate.h"
 
 #include "app/evaluation/EvaluationTestSupport.h"
+#include "app/llm/FakeOllamaServer.h"
+#include "llm/OllamaClient.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +160,47 @@ TEST(WordBoostGateTest, PhrasesCoverageAndDeltaLines)
     const QStringList none = WordBoostGate::resultLines(u("x"), u("a"), u("b"), {});
     EXPECT_EQ(none[1], u("  baseline coverage: 0/0 (0.0%)  [chars: 1]"));
     EXPECT_EQ(none[3], u("  DELTA: +0 phrases (+0.0pp)"));
+}
+
+TEST(EventDirectEvaluationTest, VerificationGateLinesAndRemoval)
+{
+    FakeOllamaServer server;
+    server.handler = [](const FakeOllamaServer::Request& request) {
+        if (request.path == "/api/tags")
+            return FakeOllamaServer::json(QJsonObject { { u("models"), QJsonArray { QJsonObject { { u("name"), u("qwen3.5:9b") } } } } });
+        return FakeOllamaServer::json(QJsonObject { { u("response"), u("1. NEIN\n2. JA") }, { u("done"), true } });
+    };
+    qputenv("KESTRUNE_LLM_BASE_URL", server.baseUrl().toUtf8());
+    OllamaClient client;
+    client.config.enabled = true;
+    const QList<DialogueKeyword> keywords = { keyword(1), keyword(2) };
+    auto make = [&] {
+        CaptionMatch weak = on(u("A"));
+        weak.similarity = 0.41;
+        CaptionMatch again = on(u("B"));   // same text in another clip
+        again.similarity = 0.99;
+        CaptionMatch other = on(u("A"));
+        other.caption.text = u("y");
+        return QList<MatchResult> { MatchResult(QUuid::createUuid(), keywords[0].id, { weak, other, again }, MatchStatus::closeMatch),
+                                    MatchResult(QUuid::createUuid(), keywords[1].id, { on(u("A")) }, MatchStatus::closeMatch) };
+    };
+    QStringList lines;
+    const auto log = [&](const QString& line) { lines << line; };
+
+    QList<MatchResult> results = make();
+    EventDirectEvaluation::verificationGate(results, keywords, client, log);
+    EXPECT_EQ(lines, (QStringList { u("[LLM-VERIFY] gate: ollamaAvailable=true, 4 matches, 1 uncertain (<0.80), sim-range 0.41–0.99"),
+                                    u("[LLM-VERIFY] qwen3.5:9b rejected 2 matches across 1 uncertain keywords") }));
+    ASSERT_EQ(results[0].matches.size(), 1);
+    EXPECT_EQ(results[0].matches[0].caption.text, u("y"));
+    EXPECT_EQ(results[1].matches.size(), 1);
+
+    // Server down: the gate line only, results untouched.
+    server.close();
+    lines.clear();
+    results = make();
+    EventDirectEvaluation::verificationGate(results, keywords, client, log);
+    EXPECT_EQ(lines, QStringList { u("[LLM-VERIFY] gate: ollamaAvailable=false, 4 matches, 1 uncertain (<0.80), sim-range 0.41–0.99") });
+    EXPECT_EQ(results[0].matches.size(), 3);
+    qunsetenv("KESTRUNE_LLM_BASE_URL");
 }
