@@ -1,6 +1,9 @@
 #include "KestruneProApp.h"
 
 #include "core/AppPaths.h"
+#include "core/Log.h"
+#include "selfchecks/export/CaptionInjectionTest.h"
+#include "selfchecks/export/KeywordInjectionTest.h"
 #include "selfchecks/export/ExportScopeTests.h"
 #include "selfchecks/import/MulticamSyncTests.h"
 #include "selfchecks/script/ScriptParserCharacterNameTests.h"
@@ -8,6 +11,7 @@
 #include "selfchecks/export/RejectedRatingExportTests.h"
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -16,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 // The self-check table, in test order. A harness joins the table when it exists.
@@ -42,6 +47,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
@@ -84,9 +91,51 @@ KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfChec
     return result;
 }
 
+const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags()
+{
+    static const std::vector<DeveloperFlag> table = {
+        {QStringLiteral("--run-tests"), [] {
+             printStdout(QStringLiteral("\n=== Running Automated Tests ===\n"));
+             printStdout(QStringLiteral("=== Test 1: Keyword Injection ==="));
+             const bool keywords = KeywordInjectionTest::shared().runAndPrintResults();
+             printStdout(QStringLiteral("\n=== Test 2: Caption Injection ==="));
+             const bool captions = CaptionInjectionTest::shared().runAndPrintResults();
+             printStdout(QStringLiteral("\n=== All Tests Complete ===\n"));
+             return keywords && captions;
+         }},
+    };
+    return table;
+}
+
+bool KestruneProApp::startDeveloperFlagsIfRequested(const QStringList& args)
+{
+    std::vector<std::function<bool()>> present;
+    for (const DeveloperFlag& entry : developerFlags()) {
+        if (args.contains(entry.flag))
+            present.push_back(entry.run);
+    }
+    if (present.empty())
+        return false;
+    QTimer::singleShot(0, qApp, [present]() {
+        bool passed = true;
+        for (const auto& run : present)
+            passed = run() && passed;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QCoreApplication::exit(passed ? 0 : 1);
+    });
+    return true;
+}
+
 bool KestruneProApp::hasCommandLineMode(const QStringList& args)
 {
-    return matchingSelfCheck(args) != nullptr || CLIAdapter::matchingMode(args) != nullptr;
+    if (matchingSelfCheck(args) != nullptr || CLIAdapter::matchingMode(args) != nullptr)
+        return true;
+    for (const DeveloperFlag& entry : developerFlags()) {
+        if (args.contains(entry.flag))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> KestruneProApp::runSelfCheckIfRequested(const QStringList& args)

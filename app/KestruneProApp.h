@@ -35,7 +35,18 @@ public:
     // The harness arguments of a row for an argument list.
     static HarnessArguments harnessArguments(const SelfCheck& check, const QStringList& args);
 
-    // True when some self-check flag or batch-mode flag is on the command line.
+    // The in-app developer flags, tested when the window is first shown and the command-line
+    // adapter took nothing; each present flag runs (true when its checks passed).
+    struct DeveloperFlag {
+        QString flag;
+        std::function<bool()> run;
+    };
+    static const std::vector<DeveloperFlag>& developerFlags();
+    // Schedules every present developer flag on the main thread, then ends the process with
+    // status 1 when one of them failed, else 0. False when none is present.
+    static bool startDeveloperFlagsIfRequested(const QStringList& args);
+
+    // True when some self-check flag, batch-mode flag or developer flag is on the command line.
     static bool hasCommandLineMode(const QStringList& args);
 
     // Runs the winning harness, if any, and returns its exit status (0 pass, 1 fail);

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
         // Feedback that could not be sent earlier goes out in the background from now on.
         FeedbackRetryQueue::shared().start();
-        CLIAdapter::handleIfNeeded(args);
+        if (!CLIAdapter::handleIfNeeded(args))
+            KestruneProApp::startDeveloperFlagsIfRequested(args);
     });
     window.show();
     return app.exec();

@@ -15,6 +15,7 @@
 const std::vector<CLIAdapter::Mode>& CLIAdapter::modes()
 {
     static const std::vector<Mode> table = {
+        { { QStringLiteral("--generate-autosequence") }, [](const QStringList& args) { return runGenerateAutosequence(args); } },
         { { QStringLiteral("--generate-keywords") }, [](const QStringList& args) { return runGenerateKeywords(args); } },
         { { QStringLiteral("--compare-fcpxml") }, [](const QStringList& args) { return runCompareFCPXML(args); } },
         { { QStringLiteral("--extract-audio") }, [](const QStringList& args) { return runExtractAudio(args); } },

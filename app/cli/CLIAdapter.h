@@ -72,6 +72,14 @@ public:
     // input (a suffix is appended instead), so a mode never overwrites its input.
     static QString derivedOutputPath(const QString& input, const QString& extension, const QString& suffix);
 
+    // "--generate-autosequence <input> [--output <path>] [--remove-gaps] [--fixed-tc]"
+    // (CLIGenerateAutosequence.cpp).
+    static int runGenerateAutosequence(const QStringList& args);
+
+    // "--run-roundtrip [--fps <n>]": the caption round trip; 0 on PASS, 1 on FAIL (CLIRoundTrip.cpp).
+    // The evaluation runner calls it first when "--run-roundtrip" is among its flags.
+    static int runRoundTrip(const QStringList& args);
+
     // "--generate-keywords <source_event.fcpxml> [--autosequence <path>] [--keywords <path>]
     // [--handle-start <frames>] [--handle-end <frames>] [--output <path>]" (CLIGenerateKeywords.cpp).
     static int runGenerateKeywords(const QStringList& args);

@@ -74,11 +74,10 @@ QString CLIAdapter::e2eSummary(const QString& label, const EndToEndResult& r)
 
 int CLIAdapter::runE2ETest(const QStringList& args)
 {
+    // The caption round trip is tested before the evaluation modes.
+    if (hasFlag(QStringLiteral("--run-roundtrip"), args))
+        return runRoundTrip(args);
     // Hand-offs whose harnesses are not part of this program.
-    if (hasFlag(QStringLiteral("--run-roundtrip"), args)) {
-        logError(QStringLiteral("--run-roundtrip is not available in this build"));
-        return 1;
-    }
     if (const auto root = positionalArg(QStringLiteral("--run-test-batch"), args)) {
         const bool readable = MatchingEngineTest::shared().runBatchTest(*root, true, true, hasFlag(QStringLiteral("--asr-bias"), args));
         return readable ? 0 : 1;

@@ -164,6 +164,34 @@ QString CaptionGenerator::libraryLocation()
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
+FCPXMLElement CaptionGenerator::appendCaptionElement(FCPXMLElement parent, const QString& text, const ExactTime& offset,
+                                                     const ExactTime& start, const ExactTime& duration,
+                                                     const QString& role, const QString& styleId)
+{
+    FCPXMLElement element = parent.appendChild("caption");
+    element.setAttribute("lane", "1");
+    element.setTimeAttribute("offset", offset);
+    element.setAttribute("name", text);
+    element.setTimeAttribute("start", start);
+    element.setTimeAttribute("duration", duration);
+    element.setAttribute("enabled", "1");
+    element.setAttribute("role", role);
+    FCPXMLElement textElement = element.appendChild("text");
+    textElement.setAttribute("placement", "bottom");
+    FCPXMLElement run = textElement.appendChild("text-style");
+    run.setAttribute("ref", styleId);
+    run.setText(text);
+    FCPXMLElement definition = element.appendChild("text-style-def");
+    definition.setAttribute("id", styleId);
+    FCPXMLElement style = definition.appendChild("text-style");
+    style.setAttribute("font", ".AppleSystemUIFont");
+    style.setAttribute("fontSize", "13");
+    style.setAttribute("fontFace", "Regular");
+    style.setAttribute("fontColor", "1 1 1 1");
+    style.setAttribute("backgroundColor", "0 0 0 1");
+    return element;
+}
+
 QString CaptionGenerator::generateStandaloneCaptionTimeline(const QList<Caption>& captions, const QString& projectName,
                                                             const CaptionConfig& config)
 {
@@ -220,27 +248,8 @@ QString CaptionGenerator::generateStandaloneCaptionTimeline(const QList<Caption>
         int number = 0;
         for (const Caption& caption : sorted) {
             const QString styleId = QStringLiteral("ts%1").arg(++number);
-            FCPXMLElement element = gap.appendChild("caption");
-            element.setAttribute("lane", "1");
-            element.setTimeAttribute("offset", at(caption.startTime));
-            element.setAttribute("name", caption.text);
-            element.setTimeAttribute("start", ExactTime(3600));
-            element.setTimeAttribute("duration", at(caption.endTime) - at(caption.startTime));
-            element.setAttribute("enabled", "1");
-            element.setAttribute("role", role);
-            FCPXMLElement text = element.appendChild("text");
-            text.setAttribute("placement", "bottom");
-            FCPXMLElement run = text.appendChild("text-style");
-            run.setAttribute("ref", styleId);
-            run.setText(caption.text);
-            FCPXMLElement definition = element.appendChild("text-style-def");
-            definition.setAttribute("id", styleId);
-            FCPXMLElement style = definition.appendChild("text-style");
-            style.setAttribute("font", ".AppleSystemUIFont");
-            style.setAttribute("fontSize", "13");
-            style.setAttribute("fontFace", "Regular");
-            style.setAttribute("fontColor", "1 1 1 1");
-            style.setAttribute("backgroundColor", "0 0 0 1");
+            appendCaptionElement(gap, caption.text, at(caption.startTime), ExactTime(3600),
+                                 at(caption.endTime) - at(caption.startTime), role, styleId);
         }
 
         const QString xml = document.toXmlString(QStringLiteral("1.11"));

@@ -48,6 +48,12 @@ public:
     static QString generateStandaloneCaptionTimeline(const QList<Caption>& captions, const QString& projectName,
                                                      const CaptionConfig& config);
 
+    // Appends one closed caption to a clip or gap: lane 1, the text as name and in one
+    // "bottom" text run, enabled, the role, and its own text-style definition (id styleId).
+    static FCPXMLElement appendCaptionElement(FCPXMLElement parent, const QString& text, const ExactTime& offset,
+                                              const ExactTime& start, const ExactTime& duration, const QString& role,
+                                              const QString& styleId);
+
     // The fixed library location written into caption timelines.
     static QString libraryLocation();
 

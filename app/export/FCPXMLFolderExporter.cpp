@@ -3,6 +3,7 @@
 #include "core/JsonEncoding.h"
 #include "core/Log.h"
 #include "core/UserDefaults.h"
+#include "fcpxml/FCPXMLDocument.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,12 +20,21 @@ std::optional<QString> failure(const QString& message)
 
 QString FCPXMLFolderExporter::fcpReadyXML(const QString& xml)
 {
-    QString text = xml;
-    text.replace(QStringLiteral("version=\"1.11\""), QStringLiteral("version=\"1.13\""));
-    static const QString doctype = QStringLiteral("<!DOCTYPE fcpxml>");
-    text.replace(doctype + QLatin1Char('\n'), QString());
-    text.remove(doctype);
-    return text;
+    // The version is changed on the document, so no other text that happens to read
+    // version="1.11" (a name, a note, a metadata value) is touched.
+    try {
+        FCPXMLDocument document = FCPXMLDocument::fromXmlString(xml);
+        if (document.version() == QStringLiteral("1.11"))
+            document.setVersion(QStringLiteral("1.13"));
+        return document.toXmlString(QString(), FCPXMLDocument::DocumentType::Omit);
+    } catch (const std::exception&) {
+        // Not an FCPXML document (an empty text, say): handed on as it is, without the doctype.
+        QString text = xml;
+        static const QString doctype = QStringLiteral("<!DOCTYPE fcpxml>");
+        text.replace(doctype + QLatin1Char('\n'), QString());
+        text.remove(doctype);
+        return text;
+    }
 }
 
 QString FCPXMLFolderExporter::sanitize(const QString& baseName)

@@ -20,7 +20,8 @@ public:
     // shell characters and line breaks replaced by "_", blanks trimmed, "Export" when empty.
     static QString sanitize(const QString& baseName);
 
-    // The text as the editing application is handed it: version="1.11" becomes version="1.13"
-    // and the "<!DOCTYPE fcpxml>" line is removed.
+    // The text as the editing application is handed it: a document of version 1.11 becomes
+    // version 1.13 (changed on the document model, then written again) and the
+    // "<!DOCTYPE fcpxml>" line is removed. A text that is not FCPXML only loses that line.
     static QString fcpReadyXML(const QString& xml);
 };

@@ -1010,7 +1010,7 @@ std::vector<FCPXMLElement> FCPXMLDocument::projects() const
     return list;
 }
 
-QByteArray FCPXMLDocument::toData(const QString& version)
+QByteArray FCPXMLDocument::toData(const QString& version, DocumentType documentType)
 {
     if (!version.isEmpty())
         setVersion(version);
@@ -1032,7 +1032,18 @@ QByteArray FCPXMLDocument::toData(const QString& version)
         declaration.attribute("encoding").set_value("UTF-8");
     else
         declaration.insert_attribute_after("encoding", declaration.attribute("version")).set_value("UTF-8");
-    if (!doctype && doc.document_element()) {
+    if (documentType == DocumentType::Omit) {
+        while (doctype) {
+            doc.remove_child(doctype);
+            doctype = pugi::xml_node();
+            for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+                if (child.type() == pugi::node_doctype) {
+                    doctype = child;
+                    break;
+                }
+            }
+        }
+    } else if (!doctype && doc.document_element()) {
         doctype = doc.insert_child_before(pugi::node_doctype, doc.document_element());
         doctype.set_value("fcpxml");
     }
@@ -1043,9 +1054,9 @@ QByteArray FCPXMLDocument::toData(const QString& version)
     return out;
 }
 
-QString FCPXMLDocument::toXmlString(const QString& version)
+QString FCPXMLDocument::toXmlString(const QString& version, DocumentType documentType)
 {
-    return QString::fromUtf8(toData(version));
+    return QString::fromUtf8(toData(version, documentType));
 }
 
 void FCPXMLDocument::save(const QString& path, const QString& version)

@@ -328,10 +328,13 @@ public:
     std::vector<FCPXMLElement> projects() const;
 
     // ---- writing ----
+    // Whether the text carries the document type declaration.
+    enum class DocumentType { Write, Omit };
     // Pretty-printed UTF-8 text (4-space indentation) with the XML declaration and
-    // <!DOCTYPE fcpxml>. A non-empty version is written into the root first (setVersion).
-    QByteArray toData(const QString& version = QString());
-    QString toXmlString(const QString& version = QString());
+    // <!DOCTYPE fcpxml> (removed from the tree with Omit). A non-empty version is written into
+    // the root first (setVersion).
+    QByteArray toData(const QString& version = QString(), DocumentType documentType = DocumentType::Write);
+    QString toXmlString(const QString& version = QString(), DocumentType documentType = DocumentType::Write);
     // Writes atomically to path; a bundle path gets its folder and "Info.fcpxml" inside.
     // Throws FCPXMLError(WriteFailed) on failure; the earlier file is then untouched.
     void save(const QString& path, const QString& version = QString());

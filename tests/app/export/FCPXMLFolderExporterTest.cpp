@@ -38,7 +38,7 @@ TEST(FCPXMLFolderExporterTest, WritesTheHandOffFormIntoTheConfiguredFolder)
     EXPECT_FALSE(FCPXMLFolderExporter::saveIfConfigured(xml, QStringLiteral("Keywords_Export"), when));
     QFile file(QDir(folder).filePath(QStringLiteral("Keywords_Export_2026-03-03_140509.fcpxml")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\"?>\n<fcpxml version=\"1.13\"/>\n"));
+    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fcpxml version=\"1.13\"/>\n"));
 
     {
         const PinnedSettings noStamp({{QStringLiteral("includeTimestamp"), false}});
