@@ -214,6 +214,31 @@ std::optional<QString> TranscriptionComparisonTest::preprocessAudio(const QStrin
     return destination;
 }
 
+std::optional<QByteArray> TranscriptionComparisonTest::configAudio(const AudioPreprocessConfig& config, QStringList& details,
+                                                                   QString& copy, const QString& readFailure,
+                                                                   bool notePreprocessing) const
+{
+    QString path = audioFile();
+    if (config.voiceIsolation || config.normalize) {
+        const std::optional<QString> processed = preprocessAudio(audioFile(), config);
+        if (!processed) {
+            details << QStringLiteral("FAILED: Audio preprocessing failed") << QString();
+            return std::nullopt;
+        }
+        copy = path = *processed;
+        if (notePreprocessing)
+            details << QStringLiteral("Audio preprocessed with: ") + config.description();
+    }
+    QFile audio(path);
+    if (!audio.open(QIODevice::ReadOnly)) {
+        details << readFailure << QString();
+        if (!copy.isEmpty())
+            QFile::remove(copy);
+        return std::nullopt;
+    }
+    return audio.readAll();
+}
+
 std::optional<TranscriptionComparisonTest::EngineResult> TranscriptionComparisonTest::testEngineWithSettings(
     TranscriptionModelVersion version, const QString& name, const QByteArray& audio, const QList<DialogueKeyword>& keywords,
     SegmentationMode mode, bool diarization) const
@@ -277,20 +302,26 @@ bool TranscriptionComparisonTest::prepareEngine(const QString& completionLine)
     return true;
 }
 
-bool TranscriptionComparisonTest::runTranscriptionEntry()
+bool TranscriptionComparisonTest::runEntry(const QStringList& banner, const QString& completion,
+                                           ComparisonResult (TranscriptionComparisonTest::*run)())
 {
-    for (const QString& line : { QString(), QString(), rule('=', 70), QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"),
-                                 rule('=', 70), QString(), QStringLiteral("This test compares:"),
-                                 QStringLiteral("  \u2022 Apple Speech Pro vs Parakeet v3"), QStringLiteral("  \u2022 Voice Isolation: Off, 40%, 60%, 80%"),
-                                 QStringLiteral("  \u2022 Normalize: On/Off"), QStringLiteral("  \u2022 Segmentation: Sentence vs Word"),
-                                 QStringLiteral("  \u2022 Speaker Diarization: On/Off"), QString() })
+    for (const QString& line : QStringList { QString(), QString(), rule('=', 70) } + banner)
         printStdout(line);
-    const QString completion = QStringLiteral("\n=== Transcription Test Complete ===\n");
     if (!prepareEngine(completion))
         return false;
-    const ComparisonResult result = runComprehensiveAndPrintResults();
+    const ComparisonResult result = (this->*run)();
     printStdout(completion);
     return result.passed;
+}
+
+bool TranscriptionComparisonTest::runTranscriptionEntry()
+{
+    return runEntry({ QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"), rule('=', 70), QString(),
+                      QStringLiteral("This test compares:"), QStringLiteral("  \u2022 Apple Speech Pro vs Parakeet v3"),
+                      QStringLiteral("  \u2022 Voice Isolation: Off, 40%, 60%, 80%"), QStringLiteral("  \u2022 Normalize: On/Off"),
+                      QStringLiteral("  \u2022 Segmentation: Sentence vs Word"), QStringLiteral("  \u2022 Speaker Diarization: On/Off"),
+                      QString() },
+                    QStringLiteral("\n=== Transcription Test Complete ===\n"), &TranscriptionComparisonTest::runComprehensiveAndPrintResults);
 }
 
 TranscriptionComparisonTest::ComparisonResult TranscriptionComparisonTest::runComprehensiveAndPrintResults()
@@ -353,27 +384,15 @@ TranscriptionComparisonTest::ComparisonResult TranscriptionComparisonTest::runCo
         setState(std::nullopt, 0.05 + 0.9 * (i - 1) / n, QStringLiteral("Testing %1 (%2/%3)...").arg(description).arg(i).arg(n), description);
         log(QStringLiteral("[%1/%2] Testing: %3").arg(i).arg(n).arg(description), logFile);
         result.details << QStringLiteral("--- ") + description + QStringLiteral(" ---");
-        const bool preprocess = config.preprocessing.voiceIsolation || config.preprocessing.normalize;
-        QString path = audioFile();
-        if (preprocess) {
-            const std::optional<QString> copy = preprocessAudio(audioFile(), config.preprocessing);
-            if (!copy) {
-                result.details << QStringLiteral("FAILED: Audio preprocessing failed") << QString();
-                continue;
-            }
-            path = *copy;
-        }
-        QFile audio(path);
-        if (!audio.open(QIODevice::ReadOnly)) {
-            result.details << QStringLiteral("FAILED: Could not read audio") << QString();
+        QString copy;
+        const std::optional<QByteArray> data =
+            configAudio(config.preprocessing, result.details, copy, QStringLiteral("FAILED: Could not read audio"), false);
+        if (!data)
             continue;
-        }
-        const QByteArray data = audio.readAll();
-        audio.close();
-        const auto engineResult = testEngineWithSettings(config.engine, description, data, keywords,
+        const auto engineResult = testEngineWithSettings(config.engine, description, *data, keywords,
                                                          config.segmentationMode, config.enableDiarization);
-        if (preprocess)
-            QFile::remove(path);
+        if (!copy.isEmpty())
+            QFile::remove(copy);
         if (engineResult) {
             result.engineResults << *engineResult;
             const QString line = QStringLiteral("Time: %1s | Segments: %2 | Match: %3%")
@@ -424,17 +443,11 @@ void TranscriptionComparisonTest::printComprehensiveResult(const ComparisonResul
 
 bool TranscriptionComparisonTest::runPreprocessingEntry()
 {
-    for (const QString& line : { QString(), QString(), rule('=', 70), QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), rule('=', 70),
-                                 QString(), QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  \u2022 Raw (no preprocessing)"),
-                                 QStringLiteral("  \u2022 Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  \u2022 Normalize only"),
-                                 QStringLiteral("  \u2022 Voice Isolation 60% + Normalize"), QString() })
-        printStdout(line);
-    const QString completion = QStringLiteral("\n=== Preprocessing Test Complete ===\n");
-    if (!prepareEngine(completion))
-        return false;
-    const ComparisonResult result = runExtendedAndPrintResults();
-    printStdout(completion);
-    return result.passed;
+    return runEntry({ QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), rule('=', 70), QString(),
+                      QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  \u2022 Raw (no preprocessing)"),
+                      QStringLiteral("  \u2022 Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  \u2022 Normalize only"),
+                      QStringLiteral("  \u2022 Voice Isolation 60% + Normalize"), QString() },
+                    QStringLiteral("\n=== Preprocessing Test Complete ===\n"), &TranscriptionComparisonTest::runExtendedAndPrintResults);
 }
 
 TranscriptionComparisonTest::ComparisonResult TranscriptionComparisonTest::runExtendedAndPrintResults()
@@ -498,29 +511,17 @@ TranscriptionComparisonTest::ComparisonResult TranscriptionComparisonTest::runEx
         setState(std::nullopt, 0.1 + 0.85 * (i - 1) / n, QStringLiteral("Testing ") + name + QStringLiteral("..."), name);
         log(QStringLiteral("[%1/%2] ").arg(i).arg(n) + option.description(), logFile);
         result.details << QStringLiteral("--- ") + name + QStringLiteral(" ---");
-        const bool preprocess = option.voiceIsolation || option.normalize;
-        QString path = audioFile();
-        if (preprocess) {
+        if (option.voiceIsolation || option.normalize)
             setState(std::nullopt, std::nullopt, QStringLiteral("Preprocessing audio for ") + option.description() + QStringLiteral("..."));
-            const std::optional<QString> copy = preprocessAudio(audioFile(), option);
-            if (!copy) {
-                result.details << QStringLiteral("FAILED: Audio preprocessing failed") << QString();
-                continue;
-            }
-            path = *copy;
-            result.details << QStringLiteral("Audio preprocessed with: ") + option.description();
-        }
-        QFile audio(path);
-        if (!audio.open(QIODevice::ReadOnly)) {
-            result.details << QStringLiteral("FAILED: Could not read processed audio") << QString();
+        QString copy;
+        const std::optional<QByteArray> data =
+            configAudio(option, result.details, copy, QStringLiteral("FAILED: Could not read processed audio"), true);
+        if (!data)
             continue;
-        }
-        const QByteArray data = audio.readAll();
-        audio.close();
-        const auto engineResult = testEngineWithSettings(TranscriptionModelVersion::v3, name, data, keywords,
+        const auto engineResult = testEngineWithSettings(TranscriptionModelVersion::v3, name, *data, keywords,
                                                          SegmentationMode::sentence, false);
-        if (preprocess)
-            QFile::remove(path);
+        if (!copy.isEmpty())
+            QFile::remove(copy);
         if (engineResult) {
             result.engineResults << *engineResult;
             log(QStringLiteral("   \u2192 Time: %1s | Match: %2%").arg(one(engineResult->transcriptionTime), one(engineResult->matchRate * 100)), logFile);

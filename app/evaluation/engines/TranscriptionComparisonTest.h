@@ -103,6 +103,12 @@ private:
     };
     EngineChoice engineFor(TranscriptionModelVersion requested) const;
     bool prepareEngine(const QString& completionLine);
+    // Banner (after two empty lines and a rule), engine, run, completion line.
+    bool runEntry(const QStringList& banner, const QString& completion, ComparisonResult (TranscriptionComparisonTest::*run)());
+    // The bytes of the recording, or of its preprocessed copy (whose path goes to copy; the
+    // caller deletes it). None after a failure, which is noted in details.
+    std::optional<QByteArray> configAudio(const AudioPreprocessConfig& config, QStringList& details, QString& copy,
+                                          const QString& readFailure, bool notePreprocessing) const;
     QList<DialogueKeyword> loadScriptKeywords() const;
     std::optional<QString> preprocessAudio(const QString& source, const AudioPreprocessConfig& config) const;
     std::optional<EngineResult> testEngineWithSettings(TranscriptionModelVersion version, const QString& name,

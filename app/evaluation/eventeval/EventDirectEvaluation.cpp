@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "core/TaskWaiter.h"
 #include "core/ValueFormatter.h"
-#include "evaluation/EditorTitles.h"
 #include "evaluation/EvaluationScope.h"
 #include "evaluation/EvaluationText.h"
 #include "evaluation/EventDirectEvalHelpers.h"
@@ -27,8 +26,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kComponent = QStringLiteral("EventDirectEval");
 
 bool switchOn(const char* name)
 {
@@ -53,27 +50,16 @@ EventDirectEvaluation::Switches EventDirectEvaluation::Switches::fromEnvironment
     return switches;
 }
 
-EventDirectEvaluation::EventDirectEvaluation(LogFunction log) : m_log(std::move(log))
+EventDirectEvaluation::EventDirectEvaluation(LogFunction log)
+    : m_log(log ? std::move(log) : EventDirectEvalHelpers::consoleLog(QStringLiteral("EventDirectEval")))
 {
-    if (!m_log) {
-        m_log = [](const QString& line) {
-            printStdout(line);
-            klog(kComponent, line);
-        };
-    }
 }
 
 EventDirectEvaluation::GroundTruth EventDirectEvaluation::groundTruth(const QList<HumanTitle>& parsedTitles,
                                                                       const std::optional<QString>& sceneFilter)
 {
     GroundTruth truth;
-    for (const HumanTitle& title : parsedTitles) {
-        if (title.isActionCut || !title.clipName)
-            continue;
-        if (sceneFilter && !title.clipName->startsWith(*sceneFilter))
-            continue;
-        truth.titles.append(title);
-    }
+    truth.titles = EventDirectEvalHelpers::titlesOnClips(parsedTitles, sceneFilter);
     truth.keywords = EvaluationScope::keywordsFromTitles(truth.titles);
     for (DialogueKeyword& keyword : truth.keywords) {
         keyword.isSelected = true;
@@ -273,21 +259,12 @@ bool EventDirectEvaluation::run(const QString& eventXMLPath, const QString& titl
     log(QStringLiteral("=== EVENT-DIRECT EVAL (REAL production path) ==="));
     log(QStringLiteral("event: ") + eventXMLPath + QStringLiteral("\nGT-titles: ") + titlesXMLPath
         + QStringLiteral("  scene: ") + sceneFilter.value_or(QStringLiteral("ALL")));
-    const std::optional<QString> titlesText = EventDirectEvalHelpers::readFCPXML(titlesXMLPath);
-    if (!titlesText || !EventDirectEvalHelpers::readFCPXML(eventXMLPath)) {
-        log(QStringLiteral("ERROR: cannot read XML"));
+    const std::optional<QList<HumanTitle>> parsed = EventDirectEvalHelpers::readTitles(titlesXMLPath, eventXMLPath, m_log);
+    if (!parsed)
         return false;
-    }
 
     // Ground truth and keywords.
-    QList<HumanTitle> parsed;
-    try {
-        parsed = EditorTitles::parseHumanTitles(*titlesText, EditorTitles::detectFrameRate(*titlesText));
-    } catch (const std::exception&) {
-        log(QStringLiteral("ERROR: parse titles"));
-        return false;
-    }
-    const GroundTruth truth = groundTruth(parsed, sceneFilter);
+    const GroundTruth truth = groundTruth(*parsed, sceneFilter);
     if (truth.titles.isEmpty()) {
         log(QStringLiteral("ERROR: no GT titles (sceneFilter '") + sceneFilter.value_or(QString()) + QStringLiteral("' wrong?)"));
         return false;

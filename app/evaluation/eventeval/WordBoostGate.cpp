@@ -1,9 +1,7 @@
 #include "evaluation/eventeval/WordBoostGate.h"
 
 #include "core/AppPaths.h"
-#include "core/Log.h"
 #include "core/TaskWaiter.h"
-#include "evaluation/EditorTitles.h"
 #include "evaluation/EventDirectEvalHelpers.h"
 #include "import/EventImporter.h"
 #include "speech/OnDeviceAsrEngine.h"
@@ -16,8 +14,6 @@
 #include <QUrl>
 
 namespace {
-
-const QString kComponent = QStringLiteral("WordBoostGate");
 
 // Characters as the user sees them (grapheme clusters).
 qsizetype visibleLength(const QString& text)
@@ -32,14 +28,10 @@ qsizetype visibleLength(const QString& text)
 }
 
 WordBoostGate::WordBoostGate(LogFunction log, std::shared_ptr<VocabularyBooster> booster, StreamScene stream)
-    : m_log(std::move(log)), m_booster(std::move(booster)), m_stream(std::move(stream))
+    : m_log(log ? std::move(log) : EventDirectEvalHelpers::consoleLog(QStringLiteral("WordBoostGate")))
+    , m_booster(std::move(booster))
+    , m_stream(std::move(stream))
 {
-    if (!m_log) {
-        m_log = [](const QString& line) {
-            printStdout(line);
-            klog(kComponent, line);
-        };
-    }
     if (!m_booster)
         m_booster = std::make_shared<UnavailableVocabularyBooster>();
     if (!m_stream) {
@@ -48,19 +40,6 @@ WordBoostGate::WordBoostGate(LogFunction log, std::shared_ptr<VocabularyBooster>
             return QString();
         };
     }
-}
-
-QList<HumanTitle> WordBoostGate::keptTitles(const QList<HumanTitle>& titles, const std::optional<QString>& sceneFilter)
-{
-    QList<HumanTitle> kept;
-    for (const HumanTitle& title : titles) {
-        if (title.isActionCut || !title.clipName)
-            continue;
-        if (sceneFilter && !title.clipName->startsWith(*sceneFilter))
-            continue;
-        kept.append(title);
-    }
-    return kept;
 }
 
 QStringList WordBoostGate::phrases(const QList<HumanTitle>& keptTitles)
@@ -105,19 +84,10 @@ bool WordBoostGate::run(const QString& eventXMLPath, const QString& titlesXMLPat
 {
     const QString scene = sceneFilter.value_or(QStringLiteral("all"));
     log(QStringLiteral("=== WORD-BOOST GATE (experimental, audit B3) \u2014 scene ") + scene + QStringLiteral(" ==="));
-    const std::optional<QString> titlesText = EventDirectEvalHelpers::readFCPXML(titlesXMLPath);
-    if (!titlesText || !EventDirectEvalHelpers::readFCPXML(eventXMLPath)) {
-        log(QStringLiteral("ERROR: cannot read XML"));
+    const std::optional<QList<HumanTitle>> titles = EventDirectEvalHelpers::readTitles(titlesXMLPath, eventXMLPath, m_log);
+    if (!titles)
         return false;
-    }
-    QList<HumanTitle> titles;
-    try {
-        titles = EditorTitles::parseHumanTitles(*titlesText, EditorTitles::detectFrameRate(*titlesText));
-    } catch (const std::exception&) {
-        log(QStringLiteral("ERROR: parse titles"));
-        return false;
-    }
-    const QList<HumanTitle> kept = keptTitles(titles, sceneFilter);
+    const QList<HumanTitle> kept = EventDirectEvalHelpers::titlesOnClips(*titles, sceneFilter);
     if (kept.isEmpty()) {
         log(QStringLiteral("ERROR: no GT titles (sceneFilter wrong?)"));
         return false;

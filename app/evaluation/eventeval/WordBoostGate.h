@@ -30,8 +30,6 @@ public:
     bool run(const QString& eventXMLPath, const QString& titlesXMLPath, const std::optional<QString>& sceneFilter,
              const std::optional<QString>& eventFilter);
 
-    // The kept titles (dialogue, on a clip, in scene).
-    static QList<HumanTitle> keptTitles(const QList<HumanTitle>& titles, const std::optional<QString>& sceneFilter);
     // One trimmed text per distinct normalised text of at least two characters, first wins.
     static QStringList phrases(const QList<HumanTitle>& keptTitles);
     // "<private temporary folder>/qxr_wordboost_vocab.txt"

@@ -1,5 +1,6 @@
 #include "evaluation/eventeval/EventDirectEvaluation.h"
 #include "evaluation/eventeval/WordBoostGate.h"
+#include "evaluation/EventDirectEvalHelpers.h"
 
 #include "app/evaluation/EvaluationTestSupport.h"
 #include "app/llm/FakeOllamaServer.h"
@@ -137,7 +138,7 @@ TEST(WordBoostGateTest, PhrasesCoverageAndDeltaLines)
 {
     const QList<HumanTitle> titles = { spoken("A", "Hello, world!", "1"), spoken("A", "hello   world", "1"),
                                        spoken("A", "A.", "2"), spoken("A", "and", "3") };
-    const QStringList phrases = WordBoostGate::phrases(WordBoostGate::keptTitles(titles, std::nullopt));
+    const QStringList phrases = WordBoostGate::phrases(EventDirectEvalHelpers::titlesOnClips(titles, std::nullopt));
     EXPECT_EQ(phrases, (QStringList { u("Hello, world!"), u("and") }));
 
     // "and" counts inside "sandwich"; character counts are what the user sees.
