@@ -15,6 +15,7 @@
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "selfchecks/audio/ChannelAnalyzerTests.h"
 #include "evaluation/engines/TranscriptionComparisonTest.h"
 #include "cli/CLIAdapter.h"
 
@@ -58,6 +59,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          }},
         {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
+        {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
         {QStringLiteral("--run-transcription-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runTranscriptionEntry(); }},
         {QStringLiteral("--run-preprocessing-test"), HarnessKind::Asynchronous, QString(),
