@@ -17,6 +17,7 @@
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
 #include "selfchecks/audio/ChannelAnalyzerTests.h"
+#include "evaluation/engines/TranscriptionComparisonTest.h"
 #include "cli/CLIAdapter.h"
 #include "core/TaskWaiter.h"
 #include "transcription/TranscriptionError.h"
@@ -68,6 +69,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
         {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
+        {QStringLiteral("--run-transcription-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runTranscriptionEntry(); }},
+        {QStringLiteral("--run-preprocessing-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runPreprocessingEntry(); }},
     };
     return table;
 }
