@@ -11,10 +11,17 @@
 #include "selfchecks/export/RejectedRatingExportTests.h"
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
+#include "selfchecks/editor/EditLockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
+#include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "selfchecks/audio/ChannelAnalyzerTests.h"
+#include "evaluation/engines/TranscriptionComparisonTest.h"
 #include "cli/CLIAdapter.h"
+#include "core/TaskWaiter.h"
+#include "transcription/TranscriptionError.h"
+#include "transcription/TranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -45,6 +52,12 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return EditLockTests::runAll(); }},
+        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
+        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
         {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) {
              EndToEndOptions options;
@@ -54,6 +67,12 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          }},
         {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
+        {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
+        {QStringLiteral("--run-transcription-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runTranscriptionEntry(); }},
+        {QStringLiteral("--run-preprocessing-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptionComparisonTest::shared().runPreprocessingEntry(); }},
     };
     return table;
 }
@@ -83,6 +102,30 @@ KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfChec
     return result;
 }
 
+namespace {
+// The transcription developer runs: banner, the Parakeet v3 engine, then the comparison harness,
+// which is not part of this build. False when anything is missing; the closing line is printed
+// in every case.
+bool runTranscriptionDeveloperFlag(const QStringList& banner, const QString& harness, const QString& closing)
+{
+    for (const QString& line : banner)
+        printStdout(line);
+    try {
+        TaskWaiter::wait(TranscriptionService::shared().loadModels(TranscriptionModelVersion::v3));
+        printStdout(QStringLiteral("✓ Parakeet v3 model loaded successfully"));
+        printStdout(QString());
+        printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(harness));
+    } catch (...) {
+        printStdout(QStringLiteral("ERROR: Failed to load model: ")
+                    + TranscriptionError::localizedDescription(std::current_exception()));
+    }
+    printStdout(closing);
+    return false;
+}
+
+const QString developerRule = QString(70, QLatin1Char('='));
+}
+
 const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags()
 {
     static const std::vector<DeveloperFlag> table = {
@@ -94,6 +137,23 @@ const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags
              const bool captions = CaptionInjectionTest::shared().runAndPrintResults();
              printStdout(QStringLiteral("\n=== All Tests Complete ===\n"));
              return keywords && captions;
+         }},
+        {QStringLiteral("--run-transcription-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"),
+                   developerRule, QString(), QStringLiteral("This test compares:"),
+                   QStringLiteral("  • Apple Speech Pro vs Parakeet v3"), QStringLiteral("  • Voice Isolation: Off, 40%, 60%, 80%"),
+                   QStringLiteral("  • Normalize: On/Off"), QStringLiteral("  • Segmentation: Sentence vs Word"),
+                   QStringLiteral("  • Speaker Diarization: On/Off"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n"));
+         }},
+        {QStringLiteral("--run-preprocessing-test"), [] {
+             return runTranscriptionDeveloperFlag(
+                 { QString(), developerRule, QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), developerRule, QString(),
+                   QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  • Raw (no preprocessing)"),
+                   QStringLiteral("  • Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  • Normalize only"),
+                   QStringLiteral("  • Voice Isolation 60% + Normalize"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
+                 QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n"));
          }},
     };
     return table;

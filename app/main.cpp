@@ -2,6 +2,8 @@
 #include "MainWindow.h"
 #include "cli/CLIAdapter.h"
 #include "feedback/FeedbackRetryQueue.h"
+#include "views/window/AppDelegate.h"
+#include "views/window/InstanceChannel.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -34,6 +36,19 @@ void applyDarkAppearance(QApplication& app)
     palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
     app.setPalette(palette);
 }
+
+// The files on the command line (Qt has taken its own options out); none when any argument is a
+// flag, because flags belong to the command-line modes and developer runs.
+std::optional<QStringList> handedInFiles(const QStringList& arguments)
+{
+    QStringList files;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(QLatin1String("--")))
+            return std::nullopt;
+        files.append(argument);
+    }
+    return files;
+}
 }
 
 int main(int argc, char** argv)
@@ -54,14 +69,34 @@ int main(int argc, char** argv)
     if (const auto status = KestruneProApp::runSelfCheckIfRequested(args))
         return *status;
 
+    // One window per user: a later start hands its files to the running one and ends.
+    const std::optional<QStringList> files = handedInFiles(QApplication::arguments());
+    InstanceChannel channel;
+    if (files) {
+        if (InstanceChannel::handToRunningInstance(*files))
+            return 0;
+        channel.listen();
+    }
+
     applyDarkAppearance(app);
     MainWindow window;
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
         // Feedback that could not be sent earlier goes out in the background from now on.
         FeedbackRetryQueue::shared().start();
+        // The developer flags are looked at only when no command-line mode took the arguments.
         if (!CLIAdapter::handleIfNeeded(args))
             KestruneProApp::startDeveloperFlagsIfRequested(args);
     });
+    QObject::connect(&channel, &InstanceChannel::filesReceived, &window, [&window](const QStringList& paths) {
+        AppDelegate::shared().openFiles(paths);
+        if (window.isMinimized())
+            window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    // They wait until the window has restored the session and attached the state.
+    if (files)
+        AppDelegate::shared().openFiles(*files);
     window.show();
     return app.exec();
 }

@@ -2,6 +2,9 @@
 // 600 script lines (15 per scene) and 30 captions per clip (every line spoken as two captions
 // with a dropped word). Reports the time per clip group, and shows on one clip that the cost
 // grows with lines × captions of the scene (linear fit in N = lines × captions).
+//
+// The arguments named "prepared" compare scoring prepared texts (each text normalised once per
+// matrix) with scoring every pair from its raw texts, in the same run.
 #include "matching/SyncClipMatcher.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +92,8 @@ void BM_MatchSyntheticDay(benchmark::State& state)
 {
     const bool slidingWindow = state.range(0) != 0;
     const SyntheticDay day = buildDay(40, 15, 2);
-    const SyncClipMatcher matcher(slidingWindow);
+    SyncClipMatcher matcher(slidingWindow);
+    matcher.preparedScoring = state.range(1) != 0;
     qsizetype placed = 0;
     for (auto _ : state) {
         const auto outcome = matcher.matchAllClips(day.lines, day.captions, day.clips, 0.4, false, QStringLiteral("de"));
@@ -104,7 +108,28 @@ void BM_MatchSyntheticDay(benchmark::State& state)
     state.counters["time_per_clip_group"] = benchmark::Counter(
         double(day.clips.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MatchSyntheticDay)->Arg(1)->Arg(0)->ArgName("slidingWindow")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MatchSyntheticDay)
+    ->ArgsProduct({ { 1, 0 }, { 1, 0 } })
+    ->ArgNames({ "slidingWindow", "prepared" })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One clip of L lines and L × C captions, prepared against per-pair scoring.
+void BM_MatchOneClip(benchmark::State& state)
+{
+    const SyntheticDay day = buildDay(1, int(state.range(0)), int(state.range(1)));
+    SyncClipMatcher matcher(true);
+    matcher.preparedScoring = state.range(2) != 0;
+    for (auto _ : state) {
+        const auto outcome = matcher.matchAllClips(day.lines, day.captions, day.clips, 0.4, false, QStringLiteral("de"));
+        benchmark::DoNotOptimize(outcome.results.size());
+    }
+    state.counters["captions"] = double(day.captions.size());
+}
+BENCHMARK(BM_MatchOneClip)
+    ->ArgsProduct({ { 60 }, { 1, 2 }, { 1, 0 } })
+    ->ArgNames({ "lines", "captionsPerLine", "prepared" })
+    ->Unit(benchmark::kMillisecond);
 
 // One clip group with L lines and 2·L captions: N = L × 2L cells of its score matrix.
 void BM_MatchOneClipScaling(benchmark::State& state)

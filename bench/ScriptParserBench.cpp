@@ -270,22 +270,36 @@ void BM_SimilarityCompareMatrix(benchmark::State& state)
 }
 BENCHMARK(BM_SimilarityCompareMatrix)->Unit(benchmark::kMillisecond);
 
-// The score alone, as score matrices use it.
+// The score alone, as score matrices use it: per call (both texts prepared for every pair) or
+// prepared (each line and caption prepared once per matrix, the preparation counted).
 void BM_SimilarityScoreMatrix(benchmark::State& state)
 {
+    const bool prepared = state.range(0) != 0;
     const SimilarityInput& input = similarityInput();
     const TextSimilarity& similarity = TextSimilarity::shared();
     for (auto _ : state) {
         double sum = 0;
-        for (const QString& line : input.scriptLines) {
+        if (prepared) {
+            std::vector<PreparedText> captions;
+            captions.reserve(static_cast<size_t>(input.captions.size()));
             for (const QString& caption : input.captions)
-                sum += similarity.score(line, caption);
+                captions.push_back(similarity.prepare(caption));
+            for (const QString& line : input.scriptLines) {
+                const PreparedText row = similarity.prepare(line);
+                for (const PreparedText& caption : captions)
+                    sum += similarity.score(row, caption);
+            }
+        } else {
+            for (const QString& line : input.scriptLines) {
+                for (const QString& caption : input.captions)
+                    sum += similarity.score(line, caption);
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 500 * 40);
 }
-BENCHMARK(BM_SimilarityScoreMatrix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimilarityScoreMatrix)->Arg(0)->Arg(1)->ArgName("prepared")->Unit(benchmark::kMillisecond);
 
 
 }   // namespace

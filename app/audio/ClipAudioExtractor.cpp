@@ -62,12 +62,14 @@ ClipAudioExtractor::ExtractionError ClipAudioExtractor::ExtractionError::exportF
 
 ClipAudioExtractor::ExtractionError ClipAudioExtractor::ExtractionError::noSpeechChannels(const QString& clip, int channelCount)
 {
-    return {Case::noSpeechChannels,
-            clip + QStringLiteral(": ") + QString::number(channelCount)
-                + QStringLiteral("-channel audio with no recognisable speech layout — every channel looks like timecode "
-                                 "(LTC) or a test tone, not dialogue. Select the dialogue channels manually by setting "
-                                 "QXR_AUDIO_CHANNELS (1-based, e.g. QXR_AUDIO_CHANNELS=1,2) and running the "
-                                 "transcription again.")};
+    ExtractionError error(Case::noSpeechChannels,
+                          clip + QStringLiteral(": ") + QString::number(channelCount)
+                              + QStringLiteral("-channel audio with no recognisable speech layout — every channel looks "
+                                               "like timecode (LTC) or a test tone, not dialogue. Select the dialogue "
+                                               "channels manually by setting QXR_AUDIO_CHANNELS (1-based, e.g. "
+                                               "QXR_AUDIO_CHANNELS=1,2) and running the transcription again."));
+    error.m_channelCount = channelCount;
+    return error;
 }
 
 ClipAudioExtractor::ExtractionError ClipAudioExtractor::ExtractionError::invalidChannelSelection(const QString& detail)

@@ -46,6 +46,8 @@ public:
             : std::runtime_error(description.toStdString()), m_case(c) {}
         Case errorCase() const { return m_case; }
         QString description() const { return QString::fromStdString(what()); }
+        // The source's channel count of a noSpeechChannels error.
+        std::optional<int> channelCount() const { return m_channelCount; }
 
         static ExtractionError mediaFileNotFound(const QString& path);
         static ExtractionError exportFailed(const QString& detail);
@@ -55,6 +57,7 @@ public:
 
     private:
         Case m_case;
+        std::optional<int> m_channelCount;
     };
 
     // Extracts [startTime, startTime + duration) of the source for the clip. Throws

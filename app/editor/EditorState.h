@@ -21,6 +21,7 @@
 #include "editor/EventDirectMediaBuilder.h"
 #include "editor/OneShotTimerSource.h"
 #include "editor/PlayheadState.h"
+#include "editor/ShuttleAudioEngine.h"
 #include "editor/SpeakerColors.h"
 #include "editor/TimelinePlayer.h"
 #include "editor/WaveformState.h"
@@ -36,12 +37,15 @@
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 
 class TimelineScrollView;
+class MediaComposition;
+class QTimer;
 
 // A crew-talk range in a selection, by its exact bounds.
 struct CrewTalkRangeKey {
@@ -273,8 +277,8 @@ public:
     void setTimerSource(OneShotTimerSource* source);
     // What the debounced save does; the session store's autosaveNow() by default.
     void setSaveAction(std::function<void()> action) { m_saveAction = std::move(action); }
-    // Installed by the playback layer.
-    void setMediaLoader(TimelineMediaLoader loader) { m_mediaLoader = std::move(loader); }
+    // Makes the players of loaded clips; installed by the playback layer.
+    void setPlayerFactory(TimelinePlayerFactory factory) { m_playerFactory = std::move(factory); }
 
     // ---- Derived values ----------------------------------------------------------------------
     double playheadSeconds() const { return m_playhead->seconds(); }
@@ -343,11 +347,76 @@ public:
     // time − minus, raised to 0 when negative; 0 when minus is absent.
     static MediaTime sourceOffset(const MediaTime& time, const std::optional<MediaTime>& minus);
 
-    // ---- Playback hooks ----------------------------------------------------------------------
+    // ---- Media loading and camera switching (EditorStateMedia.cpp) --------------------------
+    // The current clip's start in the sequence file (autosequence mode), in seconds.
+    double clipAudioStartSeconds() const;
+    // The player time of the playhead.
+    double absolutePlayheadTime() const;
+    // Builds and installs the player of the current clip.
+    void loadMedia();
+    // The event-direct branch of loadMedia(): builds the clip's composition in the background;
+    // only the newest load installs its player.
+    void loadMediaFromSourceFile();
+    // Adds the sound of one file to a composition: the monitoring mix of the range when one can
+    // be made, else the file itself; leaves the composition silent (and logs why) otherwise.
+    // The arguments are copied before the first suspension.
+    static QCoro::Task<> insertMonitorAudio(const std::shared_ptr<MediaComposition>& composition, const QString& path,
+                                            const MediaTime& start, const MediaTime& lead, const MediaTime& duration);
+    // Shows another camera angle of a multicam clip (event-direct mode).
+    void switchCamera(int index);
+    // A periodic time report of the player (player time in seconds): moves the playhead while
+    // playing (against the clip duration noted at load, else the current one), else follows a
+    // paused player that moved.
+    void playerTimeReported(double playerSeconds, std::optional<double> loadedDuration = std::nullopt);
+    // The sound part of insertMonitorAudio(), blocking (for background threads).
+    static void insertMonitorAudioNow(MediaComposition& composition, const QString& path, const MediaTime& start,
+                                      const MediaTime& lead, const MediaTime& duration);
+
+    // ---- Playback, seeking and shuttle (EditorStatePlayback.cpp) ---------------------------
+    enum class PlayheadAdvanceKind { endReached, startReached, position };
+    struct PlayheadAdvance {
+        PlayheadAdvanceKind kind = PlayheadAdvanceKind::position;
+        double seconds = 0;
+        bool operator==(const PlayheadAdvance&) const = default;
+    };
+    void play();
     // Stops the player and the shuttle.
     void pause(bool silenceAudio);
-    // Raises mediaLoadGeneration, clears the seeks in flight and hands over to the media loader.
-    void loadMedia();
+    void togglePlay();
+    void seek(double seconds);
+    void seekVideoOnly(double seconds);
+    void seekRelative(double seconds);
+    void seekVideoToClipStart();
+    void scrub(double seconds);
+    void toggleSkimming();
+    void skimmerMoved(std::optional<double> seconds);
+    void skimmerEnded();
+    void performPlayerSeek(const std::shared_ptr<TimelinePlayer>& player, double seconds, double toleranceBefore,
+                           double toleranceAfter);
+    void advancePlayhead(double clipRelative, double duration);
+    static PlayheadAdvance playheadAdvance(double clipRelative, double duration, float rate);
+    void syncPlayheadFromPlayer(double clipRelative);
+    void keepPlayheadVisible();
+    void revealPlayheadIfOffscreen();
+    void shuttle(int direction);
+    void resumeShuttle(int speed);
+    void beginPlaybackGestureHold();
+    void endPlaybackGestureHold();
+    void slowMotionScrub(bool forward);
+    void stopSlowMotionScrub();
+    void stepFrames(int frames, bool playBlip);
+    void stepForward(bool playBlip) { stepFrames(1, playBlip); }
+    void stepBackward(bool playBlip) { stepFrames(-1, playBlip); }
+    void playFrameBlip();
+    void updateJKLLabel();
+    void applyAudioPlan(const ShuttleAudioEngine::AudioRenderPlan& plan);
+    void muteForShuttle();
+    void restoreVolume();
+    // The rate of a shuttle index (-3…3).
+    float shuttleRate(int speed) const;
+    // Seconds of the uptime clock (uptimeSource when set, else the process's steady clock).
+    double uptime() const;
+    std::function<double()> uptimeSource;
 
 signals:
     void changed(EditorState::Field field);
@@ -375,7 +444,10 @@ private:
     OneShotTimerSource* m_timerSource = nullptr;
     std::unique_ptr<OneShotTimerSource::Handle> m_saveDebounceTimer;
     std::function<void()> m_saveAction;
-    TimelineMediaLoader m_mediaLoader;
+    void installPlayer(std::shared_ptr<TimelinePlayer> player, std::optional<double> loadedDuration);
+    TimelinePlayerFactory m_playerFactory;
+    // The blip's end (a child timer, made on the first blip); restarted by a newer blip.
+    QTimer* m_blipTimer = nullptr;
 };
 
 inline size_t qHash(EditorState::ClipboardKind kind, size_t seed = 0) noexcept

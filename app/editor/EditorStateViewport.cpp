@@ -196,24 +196,3 @@ MediaTime EditorState::sourceOffset(const MediaTime& time, const std::optional<M
     return MediaTimeOps::compare(difference, MediaTimeOps::zero()) < 0 ? MediaTimeOps::zero() : difference;
 }
 
-// ---- Playback hooks ------------------------------------------------------------------------------
-
-void EditorState::pause(bool silenceAudio)
-{
-    if (m_videoPlayer) {
-        m_videoPlayer->pause();
-        if (silenceAudio)
-            m_videoPlayer->setRate(0);
-    }
-    setIsPlaying(false);
-    setShuttleSpeed(0);
-    setJklLabel(QStringLiteral("STOP"));
-}
-
-void EditorState::loadMedia()
-{
-    ++mediaLoadGeneration;
-    appSeeksInFlight = 0;
-    if (m_mediaLoader)
-        m_mediaLoader(*this, mediaLoadGeneration);
-}

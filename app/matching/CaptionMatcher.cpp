@@ -384,11 +384,21 @@ QList<CaptionMatcher::CombinedKeyword> CaptionMatcher::precomputeCombinedKeyword
     return combined;
 }
 
+const PreparedText& CaptionMatcher::preparedCaption(PreparedCaptions& prepared, const QList<Caption>& sortedCaptions,
+                                                    int position) const
+{
+    std::optional<PreparedText>& entry = prepared[size_t(position)];
+    if (!entry)
+        entry = m_textSimilarity->prepare(sortedCaptions[position].text);
+    return *entry;
+}
+
 QList<CaptionMatch> CaptionMatcher::findCombinedMatchesFast(const DialogueKeyword& keyword,
                                                             const QList<CombinedCaption>& combinedCaptions,
                                                             double threshold) const
 {
     const QSet<QString> lineWords = extractKeyWords(keyword.dialogue);
+    std::optional<PreparedText> line;   // prepared on the first run worth scoring
     QList<CaptionMatch> matches;
     for (const CombinedCaption& combined : combinedCaptions) {
         const QSet<QString> captionWords = extractKeyWords(combined.text);
@@ -399,7 +409,9 @@ QList<CaptionMatch> CaptionMatcher::findCombinedMatchesFast(const DialogueKeywor
         }
         if (shared < 2)
             continue;
-        const double score = m_textSimilarity->score(keyword.dialogue, combined.text);
+        if (!line)
+            line = m_textSimilarity->prepare(keyword.dialogue);
+        const double score = m_textSimilarity->score(*line, m_textSimilarity->prepare(combined.text));
         if (score < threshold)
             continue;
         Caption caption;
@@ -522,10 +534,12 @@ QHash<int, CaptionMatch> CaptionMatcher::findMatchesForCombinedKeywords(const QL
                                                                         const QList<Caption>& sortedCaptions,
                                                                         const CaptionWordIndex& captionIndex,
                                                                         double threshold,
-                                                                        const QSet<QUuid>& usedCaptionIds) const
+                                                                        const QSet<QUuid>& usedCaptionIds,
+                                                                        PreparedCaptions& preparedCaptions) const
 {
     QHash<int, CaptionMatch> found;
     for (const CombinedKeyword& combined : combinedKeywords) {
+        std::optional<PreparedText> preparedLines;
         QSet<int> candidates;
         for (const QString& word : extractKeyWords(combined.text)) {
             if (const auto entry = captionIndex.constFind(word); entry != captionIndex.constEnd())
@@ -541,7 +555,9 @@ QHash<int, CaptionMatch> CaptionMatcher::findMatchesForCombinedKeywords(const QL
             const Caption& caption = sortedCaptions[p];
             if (usedCaptionIds.contains(caption.id))
                 continue;
-            const double score = m_textSimilarity->score(combined.text, caption.text);
+            if (!preparedLines)
+                preparedLines = m_textSimilarity->prepare(combined.text);
+            const double score = m_textSimilarity->score(*preparedLines, preparedCaption(preparedCaptions, sortedCaptions, p));
             if (score < threshold)
                 continue;
             for (int offset = 0; offset < combined.componentKeywords.size(); ++offset) {
@@ -622,6 +638,7 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeLexical(const QList<DialogueKe
     std::stable_sort(sorted.begin(), sorted.end(), byStart);
     const CaptionWordIndex index = buildCaptionWordIndex(sorted);
     const QList<CombinedCaption> combinedCaptions = precomputeCombinedCaptions(sorted, 4);
+    PreparedCaptions preparedCaptions(size_t(sorted.size()));
     const QList<CombinedKeyword> combinedKeywords = precomputeCombinedKeywords(keywords, 3);
     QSet<QUuid> used;
     QHash<QString, qint64> latestEnd;   // strict sequence: clip -> latest matched end frame
@@ -661,13 +678,16 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeLexical(const QList<DialogueKe
 
         QList<CaptionMatch> matches;
         double best = 0;
+        std::optional<PreparedText> line;
         for (int p : positions) {
             if (p < 0 || p >= sorted.size())
                 continue;
             const Caption& caption = sorted[p];
             if (strictSkip(caption))
                 continue;
-            const double score = m_textSimilarity->score(keyword.dialogue, caption.text);
+            if (!line)
+                line = m_textSimilarity->prepare(keyword.dialogue);
+            const double score = m_textSimilarity->score(*line, preparedCaption(preparedCaptions, sorted, p));
             if (score < threshold)
                 continue;
             CaptionMatch match;
@@ -729,7 +749,7 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeLexical(const QList<DialogueKe
     }
 
     const QHash<int, CaptionMatch> combinedMatches =
-        findMatchesForCombinedKeywords(combinedKeywords, sorted, index, combinedKeywordFloor, used);
+        findMatchesForCombinedKeywords(combinedKeywords, sorted, index, combinedKeywordFloor, used, preparedCaptions);
     QList<int> lines = combinedMatches.keys();
     std::sort(lines.begin(), lines.end());
     for (int k : lines) {

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // How lines are placed: clip by clip ("Per Clip") or over one caption list ("Lexical").
 enum class MatchingMode { perClip, lexical };
@@ -152,10 +153,16 @@ private:
     void setIsMatching(bool matching);
     void setLastDiagnostics(const QList<SyncClipMatcher::ClipDiagnostics>& diagnostics);
 
+    // The sorted captions of one run as prepared texts, each prepared when first scored.
+    using PreparedCaptions = std::vector<std::optional<PreparedText>>;
+    const PreparedText& preparedCaption(PreparedCaptions& prepared, const QList<Caption>& sortedCaptions,
+                                        int position) const;
+
     QHash<int, CaptionMatch> findMatchesForCombinedKeywords(const QList<CombinedKeyword>& combinedKeywords,
                                                             const QList<Caption>& sortedCaptions,
                                                             const CaptionWordIndex& captionIndex, double threshold,
-                                                            const QSet<QUuid>& usedCaptionIds) const;
+                                                            const QSet<QUuid>& usedCaptionIds,
+                                                            PreparedCaptions& preparedCaptions) const;
 
     QList<MatchResult> m_matchResults;
     QList<Caption> m_unmatchedCaptions;

@@ -111,6 +111,10 @@ public:
     explicit SyncClipMatcher(bool useSlidingWindow);
 
     bool useSlidingWindow = true;
+    // Scores prepared texts: each line and caption of a score matrix is normalised once. False
+    // scores every pair from its raw texts (the same scores, far slower), the reference that
+    // benchmarks and tests hold the prepared path against.
+    bool preparedScoring = true;
 
     // ---- Clips, captions, scene keys, ordinals ----
 

@@ -60,6 +60,9 @@ struct SyncClipMatcher::SpanScoreCache {
         }
     };
     std::unordered_map<Key, double, KeyHash> scores;
+    // Prepared line texts by line id and joined caption runs by (first, last) caption id.
+    QHash<QUuid, PreparedText> lines;
+    QHash<std::pair<QUuid, QUuid>, PreparedText> runs;
 };
 
 QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::optimalAlignment(const QList<DialogueKeyword>& keywords,
@@ -144,7 +147,19 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::alignment(const QList
         const auto hit = cache->scores.find(key);
         if (hit != cache->scores.end())
             return hit->second;
-        const double score = textSimilarity->score(keyword.dialogue, joinedText(captions, first, last));
+        double score = 0;
+        if (preparedScoring) {
+            auto line = cache->lines.constFind(keyword.id);
+            if (line == cache->lines.constEnd())
+                line = cache->lines.insert(keyword.id, textSimilarity->prepare(keyword.dialogue));
+            const std::pair<QUuid, QUuid> span{captions[first].id, captions[last].id};
+            auto run = cache->runs.constFind(span);
+            if (run == cache->runs.constEnd())
+                run = cache->runs.insert(span, textSimilarity->prepare(joinedText(captions, first, last)));
+            score = textSimilarity->score(*line, *run);
+        } else {
+            score = textSimilarity->score(keyword.dialogue, joinedText(captions, first, last));
+        }
         cache->scores.emplace(key, score);
         return score;
     };
@@ -164,17 +179,20 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::alignment(const QList
                 spanEnd = j;
             }
         }
-        KeywordAssignment assignment;
-        assignment.keyword = keyword;
-        assignment.matchedCaptions = captions.mid(c, spanEnd - c + 1);
-        assignment.startTime = captions[c].startTime;
-        assignment.endTime = captions[spanEnd].endTime;
-        assignment.score = cell(k, c);
-        assignment.status = classifier.classify(assignment.score);
-        assignment.clipName = clipName;
-        assignment.captionIndex = int(c);
-        assignment.segment = 0;
-        assignments.append(assignment);
+        // Built field by field in one initialiser: a default record would first draw a fresh
+        // line id only to have it overwritten (the alignment runs for every window).
+        const double score = cell(k, c);
+        assignments.append(KeywordAssignment{
+            .keyword = keyword,
+            .matchedCaptions = captions.mid(c, spanEnd - c + 1),
+            .startTime = captions[c].startTime,
+            .endTime = captions[spanEnd].endTime,
+            .score = score,
+            .status = classifier.classify(score),
+            .clipName = clipName,
+            .captionIndex = int(c),
+            .segment = 0,
+        });
     }
     return assignments;
 }
@@ -272,10 +290,15 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::semanticRecovery(
         if (!lineVectors || !captionVectors)
             continue;
 
+        std::vector<PreparedText> preparedCaptions;
+        preparedCaptions.reserve(size_t(windowCaptions.size()));
+        for (const Caption& caption : windowCaptions)
+            preparedCaptions.push_back(textSimilarity->prepare(caption.text));
         ScoreMatrix matrix(size_t(gap.missingKWs.size()), std::vector<double>(size_t(windowCaptions.size()), 0.0));
         for (qsizetype k = 0; k < gap.missingKWs.size(); ++k) {
+            const PreparedText line = textSimilarity->prepare(gap.missingKWs[k].dialogue);
             for (qsizetype c = 0; c < windowCaptions.size(); ++c) {
-                const double lexical = textSimilarity->score(gap.missingKWs[k].dialogue, windowCaptions[c].text);
+                const double lexical = textSimilarity->score(line, preparedCaptions[size_t(c)]);
                 const double cosine = cosineSimilarity((*lineVectors)[size_t(k)], (*captionVectors)[size_t(c)]);
                 matrix[size_t(k)][size_t(c)] = std::max(lexical, cosine);
             }

@@ -268,10 +268,15 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::expandKeywordHeads(co
             continue;
         qsizetype p = *position;
 
+        std::vector<PreparedText> preparedParts;
+        preparedParts.reserve(size_t(parts.size()));
+        for (const QString& part : parts)
+            preparedParts.push_back(similarity.prepare(part));
+        const PreparedText earliestText = similarity.prepare(earliest->text);
         qsizetype s = 0;
-        double bestScore = similarity.score(parts[0], earliest->text);
+        double bestScore = similarity.score(preparedParts[0], earliestText);
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const double score = similarity.score(parts[i], earliest->text);
+            const double score = similarity.score(preparedParts[size_t(i)], earliestText);
             if (score > bestScore) {
                 bestScore = score;
                 s = i;
@@ -289,8 +294,9 @@ QList<SyncClipMatcher::KeywordAssignment> SyncClipMatcher::expandKeywordHeads(co
             const int64_t pause = currentStart - candidate.endTime;
             if (pause < 0 || pause > maxGap)
                 break;
-            const double earlier = similarity.score(parts[s - 1], candidate.text);
-            const double current = similarity.score(parts[s], candidate.text);
+            const PreparedText candidateText = similarity.prepare(candidate.text);
+            const double earlier = similarity.score(preparedParts[size_t(s - 1)], candidateText);
+            const double current = similarity.score(preparedParts[size_t(s)], candidateText);
             if (earlier < minScore || earlier < current)
                 break;
             gathered.prepend(candidate);

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -281,15 +282,39 @@ SyncClipMatcher::ScoreMatrix SyncClipMatcher::buildScoreMatrix(const QList<Dialo
     const bool damping = !ablationNoIDF();
     const double dampFactor = idfDampFactor();
     const int64_t mergeGap = mergeGapFrames();
+    const TextSimilarity& similarity = *textSimilarity;
+
+    // With prepared scoring every caption, and every run of following captions a cell credits,
+    // is normalised once for the whole matrix (runs on first use: which runs count depends on
+    // the pauses and on the lengths of the lines).
+    constexpr qsizetype kLongestRun = 4;
+    std::vector<PreparedText> preparedCaptions;
+    std::vector<std::array<std::optional<PreparedText>, kLongestRun>> preparedRuns;
+    if (preparedScoring) {
+        preparedCaptions.reserve(size_t(columns));
+        for (const Caption& caption : captions)
+            preparedCaptions.push_back(similarity.prepare(caption.text));
+        preparedRuns.resize(size_t(columns));
+    }
+    const auto joinedText = [&](qsizetype first, qsizetype last) {
+        QString joined = captions[first].text;
+        for (qsizetype i = first + 1; i <= last; ++i)
+            joined += QLatin1Char(' ') + captions[i].text;
+        return joined;
+    };
 
     for (qsizetype k = 0; k < rows; ++k) {
         const DialogueKeyword& keyword = keywords[k];
         const QString text = scoringText(keyword.dialogue);
         std::vector<double>& row = matrix[size_t(k)];
         const std::vector<Anchor>& anchors = rareAnchors[size_t(k)];
+        std::optional<PreparedText> preparedText;
+        if (preparedScoring)
+            preparedText = similarity.prepare(text);
 
         for (qsizetype c = 0; c < columns; ++c) {
-            double score = textSimilarity->score(text, captions[c].text);
+            double score = preparedScoring ? similarity.score(*preparedText, preparedCaptions[size_t(c)])
+                                           : similarity.score(text, captions[c].text);
             if (useEmbeddings) {
                 const double cosine = cosineSimilarity((*lineVectors)[size_t(k)], (*captionVectors)[size_t(c)]);
                 if (cosine >= 0.7)
@@ -302,15 +327,25 @@ SyncClipMatcher::ScoreMatrix SyncClipMatcher::buildScoreMatrix(const QList<Dialo
         }
 
         if (useCombinedCaptions && columns >= 2) {
-            const qsizetype span = TextSimilarity::characterCount(keyword.dialogue) >= 50 ? 4 : 2;
+            // Runs are scored against the whole line, not only its scoring text.
+            std::optional<PreparedText> preparedDialogue;
+            if (preparedScoring)
+                preparedDialogue = text == keyword.dialogue ? preparedText : similarity.prepare(keyword.dialogue);
+            const qsizetype span = TextSimilarity::characterCount(keyword.dialogue) >= 50 ? kLongestRun : 2;
             for (qsizetype first = 0; first + 1 < columns; ++first) {
-                QString joined = captions[first].text;
                 for (qsizetype i = first + 1; i <= std::min(first + span, columns - 1); ++i) {
                     const int64_t gap = captions[i].startTime - captions[i - 1].endTime;
                     if (gap < 0 || gap >= mergeGap)
                         break;
-                    joined += QLatin1Char(' ') + captions[i].text;
-                    const double combined = textSimilarity->score(keyword.dialogue, joined);
+                    double combined = 0;
+                    if (preparedScoring) {
+                        std::optional<PreparedText>& run = preparedRuns[size_t(first)][size_t(i - first - 1)];
+                        if (!run)
+                            run = similarity.prepare(joinedText(first, i));
+                        combined = similarity.score(*preparedDialogue, *run);
+                    } else {
+                        combined = similarity.score(keyword.dialogue, joinedText(first, i));
+                    }
                     if (combined > row[size_t(first)])
                         row[size_t(first)] = combined;
                 }

@@ -6,8 +6,11 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // Characters (grapheme clusters)
@@ -64,7 +67,7 @@ bool isSimpleText(const QString& text)
     return true;
 }
 
-using Chars = std::vector<uint32_t>;
+using Chars = PreparedText::Chars;
 
 Chars charactersOf(const QString& text)
 {
@@ -116,28 +119,118 @@ QString canonical(const QString& text)
     return text;
 }
 
-int editDistance(const Chars& a, const Chars& b)
-{
-    if (a.empty())
-        return static_cast<int>(b.size());
-    if (b.empty())
-        return static_cast<int>(a.size());
-    std::vector<int> previous(b.size() + 1);
-    std::vector<int> current(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        previous[j] = static_cast<int>(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = static_cast<int>(i);
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost });
+// A buffer of a size known at run time, on the stack when it is small (the measures run for
+// every pair of a score matrix; most texts and word lists are short).
+template <typename T, size_t N>
+class SmallBuffer {
+public:
+    SmallBuffer(size_t count, T value)
+    {
+        if (count <= N) {
+            m_data = m_inline;
+        } else {
+            m_heap.reset(new T[count]);
+            m_data = m_heap.get();
         }
-        std::swap(previous, current);
+        std::fill_n(m_data, count, value);
     }
-    return previous[b.size()];
+    SmallBuffer(const SmallBuffer&) = delete;
+    SmallBuffer& operator=(const SmallBuffer&) = delete;
+    T& operator[](size_t i) { return m_data[i]; }
+    T* data() { return m_data; }
+
+private:
+    T m_inline[N];
+    std::unique_ptr<T[]> m_heap;
+    T* m_data;
+};
+
+// The edit distance of a pattern of 1 to 64 characters and a text, one column of Myers'
+// bit-vector method per text character; eqOf(c) gives the pattern positions holding c.
+template <typename EqOf>
+int singleBlockDistance(size_t patternLength, const Chars& text, EqOf eqOf)
+{
+    const uint64_t lastRow = uint64_t(1) << (patternLength - 1);
+    int distance = static_cast<int>(patternLength);
+    uint64_t pv = ~uint64_t(0);
+    uint64_t mv = 0;
+    for (const uint32_t c : text) {
+        const uint64_t eq = eqOf(c);
+        const uint64_t xv = eq | mv;
+        const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+        uint64_t ph = mv | ~(xh | pv);
+        uint64_t mh = pv & xh;
+        if (ph & lastRow)
+            ++distance;
+        else if (mh & lastRow)
+            --distance;
+        ph = (ph << 1) | 1;   // the top row grows by one per column
+        mh <<= 1;
+        pv = mh | ~(xv | ph);
+        mv = ph & xv;
+    }
+    return distance;
 }
 
-double jaro(const Chars& a, const Chars& b)
+// Edit distance by Myers' bit-vector method in Hyyrö's block form: the columns of the classic
+// table are kept as bit vectors of vertical differences, 64 rows per block, so a column costs a
+// few word operations per block instead of one step per row. `masks` are those of `pattern`.
+int charEditDistance(const Chars& pattern, const PreparedText::CharMasks& masks, const Chars& text)
+{
+    const size_t m = pattern.size();
+    if (m == 0)
+        return static_cast<int>(text.size());
+    if (text.empty())
+        return static_cast<int>(m);
+    const int blocks = masks.blocks();
+    const uint64_t lastRow = uint64_t(1) << ((m - 1) % 64);
+    int distance = static_cast<int>(m);
+    if (blocks == 1) {
+        return singleBlockDistance(m, text, [&masks](uint32_t c) {
+            const uint64_t* found = masks.find(c);
+            return found ? *found : 0;
+        });
+    }
+    SmallBuffer<uint64_t, 8> pvs(static_cast<size_t>(blocks), ~uint64_t(0));
+    SmallBuffer<uint64_t, 8> mvs(static_cast<size_t>(blocks), 0);
+    for (const uint32_t c : text) {
+        const uint64_t* found = masks.find(c);
+        int carry = 1;   // horizontal difference entering the block from above
+        for (int b = 0; b < blocks; ++b) {
+            uint64_t eq = found ? found[b] : 0;
+            const uint64_t pv = pvs[size_t(b)];
+            const uint64_t mv = mvs[size_t(b)];
+            const uint64_t xv = eq | mv;
+            if (carry < 0)
+                eq |= 1;
+            const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
+            uint64_t ph = mv | ~(xh | pv);
+            uint64_t mh = pv & xh;
+            const uint64_t bottom = b == blocks - 1 ? lastRow : uint64_t(1) << 63;
+            const int out = (ph & bottom) ? 1 : ((mh & bottom) ? -1 : 0);
+            ph <<= 1;
+            mh <<= 1;
+            if (carry < 0)
+                mh |= 1;
+            else if (carry > 0)
+                ph |= 1;
+            pvs[size_t(b)] = mh | ~(xv | ph);
+            mvs[size_t(b)] = ph & xv;
+            carry = out;
+        }
+        distance += carry;
+    }
+    return distance;
+}
+
+int charEditDistance(const Chars& a, const Chars& b)
+{
+    return charEditDistance(a, PreparedText::CharMasks(a), b);
+}
+
+// Jaro similarity; each character of `a` finds the first unflagged equal character of `b`
+// inside its window through b's position masks. `bMasks` are those of `b`.
+double jaro(const Chars& a, const Chars& b, const PreparedText::CharMasks& bMasks)
 {
     const int len1 = static_cast<int>(a.size());
     const int len2 = static_cast<int>(b.size());
@@ -147,17 +240,48 @@ double jaro(const Chars& a, const Chars& b)
         return 0.0;
     const int longer = std::max(len1, len2);
     const int window = longer < 2 ? 0 : std::max(longer / 2 - 1, 0);
-    std::vector<char> flagged1(static_cast<size_t>(len1), 0);
-    std::vector<char> flagged2(static_cast<size_t>(len2), 0);
+    const size_t blocks = static_cast<size_t>(bMasks.blocks());
+    SmallBuffer<uint64_t, 4> flagged(blocks, 0);
+    SmallBuffer<uint32_t, 256> matchedInA(static_cast<size_t>(std::min(len1, len2)), 0);   // in order
     int matches = 0;
-    for (int i = 0; i < len1; ++i) {
+    if (blocks == 1) {
+        // b fits one block: the window is a mask of one word.
+        uint64_t& taken = flagged[0];
+        for (int i = 0; i < len1; ++i) {
+            const int from = std::max(0, i - window);
+            const int to = std::min(len2 - 1, i + window);
+            if (from > to)
+                break;   // the windows of later characters start further right still
+            const uint64_t* positions = bMasks.find(a[static_cast<size_t>(i)]);
+            if (!positions)
+                continue;
+            const uint64_t inWindow = (~uint64_t(0) << from) & (to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1);
+            const uint64_t candidates = *positions & ~taken & inWindow;
+            if (candidates) {
+                taken |= candidates & (~candidates + 1);
+                matchedInA[static_cast<size_t>(matches++)] = a[static_cast<size_t>(i)];
+            }
+        }
+    }
+    for (int i = 0; blocks > 1 && i < len1; ++i) {
         const int from = std::max(0, i - window);
         const int to = std::min(len2 - 1, i + window);
-        for (int j = from; j <= to; ++j) {
-            if (!flagged2[static_cast<size_t>(j)] && a[static_cast<size_t>(i)] == b[static_cast<size_t>(j)]) {
-                flagged1[static_cast<size_t>(i)] = 1;
-                flagged2[static_cast<size_t>(j)] = 1;
-                ++matches;
+        if (from > to)
+            continue;
+        const uint64_t* positions = bMasks.find(a[static_cast<size_t>(i)]);
+        if (!positions)
+            continue;
+        const int firstBlock = from / 64;
+        const int lastBlock = to / 64;
+        for (int block = firstBlock; block <= lastBlock; ++block) {
+            uint64_t candidates = positions[block] & ~flagged[block];
+            if (block == firstBlock)
+                candidates &= ~uint64_t(0) << (from % 64);
+            if (block == lastBlock && to % 64 != 63)
+                candidates &= (uint64_t(1) << (to % 64 + 1)) - 1;
+            if (candidates) {
+                flagged[block] |= candidates & (~candidates + 1);
+                matchedInA[static_cast<size_t>(matches++)] = a[static_cast<size_t>(i)];
                 break;
             }
         }
@@ -165,28 +289,61 @@ double jaro(const Chars& a, const Chars& b)
     if (matches == 0)
         return 0.0;
     int transpositions = 0;
-    int k = 0;
-    for (int i = 0; i < len1; ++i) {
-        if (!flagged1[static_cast<size_t>(i)])
-            continue;
-        while (!flagged2[static_cast<size_t>(k)])
+    size_t k = 0;
+    for (size_t block = 0; block < blocks; ++block) {
+        for (uint64_t bits = flagged[block]; bits; bits &= bits - 1) {
+            const size_t j = block * 64 + static_cast<size_t>(std::countr_zero(bits));
+            if (matchedInA[k] != b[j])
+                ++transpositions;
             ++k;
-        if (a[static_cast<size_t>(i)] != b[static_cast<size_t>(k)])
-            ++transpositions;
-        ++k;
+        }
     }
     const double m = matches;
     return (m / len1 + m / len2 + (m - 0.5 * transpositions) / m) / 3.0;
 }
 
-double jaroWinkler(const Chars& a, const Chars& b)
+double jaroWinkler(const Chars& a, const Chars& b, const PreparedText::CharMasks& bMasks)
 {
-    const double j = jaro(a, b);
+    const double j = jaro(a, b, bMasks);
     const size_t limit = std::min<size_t>({ 4, a.size(), b.size() });
     size_t prefix = 0;
     while (prefix < limit && a[prefix] == b[prefix])
         ++prefix;
     return j + (1.0 - j) * 0.1 * static_cast<double>(prefix);
+}
+
+// The integer part of 0.7 × n, as the double product gives it (from a table for word lengths).
+int seventyPercent(int n)
+{
+    static const auto table = [] {
+        std::array<int, 64> values {};
+        for (int i = 0; i < 64; ++i)
+            values[size_t(i)] = static_cast<int>(0.7 * i);
+        return values;
+    }();
+    return n < 64 ? table[size_t(n)] : static_cast<int>(0.7 * n);
+}
+
+// The edit distance of two words; a word of up to 64 characters is one bit-vector block whose
+// position masks are gathered per character of the other word.
+int wordEditDistance(const Chars& a, const Chars& b)
+{
+    if (a.empty() || b.empty() || a.size() > 64)
+        return charEditDistance(a, b);
+    return singleBlockDistance(a.size(), b, [&a](uint32_t c) {
+        uint64_t eq = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            eq |= uint64_t(a[i] == c) << i;
+        return eq;
+    });
+}
+
+// True when more than `count` bits are set (for small counts, without a population count).
+bool moreBitsThan(uint64_t bits, int count)
+{
+    for (int i = 0; i < count && bits; ++i)
+        bits &= bits - 1;
+    return bits != 0;
 }
 
 const QSet<QString>& stopWords()
@@ -274,14 +431,6 @@ MatchStatus MatchStatusClassifier::classify(double score) const
 // Construction
 // ---------------------------------------------------------------------------------------------
 
-struct TextSimilarity::Word {
-    QString text;
-    Chars chars;
-    QString stem;
-    int stemLength = 0;
-    int length() const { return static_cast<int>(chars.size()); }
-};
-
 const TextSimilarity& TextSimilarity::shared()
 {
     static const TextSimilarity instance;
@@ -314,12 +463,14 @@ TextSimilarity::TextSimilarity()
     };
     for (const char* group : groups) {
         const QStringList words = QString::fromUtf8(group).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        m_germanSemanticGroups.append(words);
         QSet<QString> set;
         for (const QString& word : words)
             set.insert(canonical(word));
-        for (const QString& word : words)
+        for (const QString& word : words) {
             m_semanticLookup.insert(canonical(word), set);
+            m_semanticGroupOf.insert(canonical(word), static_cast<int>(m_germanSemanticGroups.size()));
+        }
+        m_germanSemanticGroups.append(words);
     }
 }
 
@@ -510,50 +661,95 @@ QString TextSimilarity::extractGermanStem(const QString& word)
     return stem;
 }
 
-TextSimilarity::Words TextSimilarity::prepare(const QStringList& list) const
+TextSimilarity::Words TextSimilarity::prepareWords(const QStringList& list) const
 {
     Words words;
     words.reserve(static_cast<size_t>(list.size()));
     for (const QString& token : list) {
         Word word;
         word.text = canonical(token);
+        word.hash = qHash(word.text);
         word.chars = charactersOf(word.text);
+        for (const uint32_t c : word.chars)
+            word.letterSet |= uint64_t(1) << (c % 64);
+        word.firstChar = word.chars.empty() ? 0 : word.chars.front();
         if (word.chars.size() > 2) {
             word.stem = extractGermanStem(word.text);
+            word.stemHash = qHash(word.stem);
             word.stemLength = countCharacters(word.stem);
+            word.semanticGroup = m_semanticGroupOf.value(word.text, -1);
         }
         words.push_back(std::move(word));
     }
     return words;
 }
 
-bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b) const
+bool TextSimilarity::fuzzyWordMatch(const Word& a, const Word& b)
 {
-    if (a.text == b.text)
+    if (a.hash == b.hash && a.text == b.text)
         return true;
     const int lenA = a.length();
     const int lenB = b.length();
     if (lenA <= 2 || lenB <= 2)
         return false;
-    // semanticMatch
-    const auto group = m_semanticLookup.constFind(a.text);
-    if (group != m_semanticLookup.constEnd() && group->contains(b.text))
+    // semanticMatch: the same group of equivalent words (no word is in two groups), or the
+    // same stem of more than three characters.
+    if (a.semanticGroup >= 0 && a.semanticGroup == b.semanticGroup)
         return true;
-    if (a.stemLength > 3 && a.stem == b.stem)
+    if (a.stemLength > 3 && a.stemHash == b.stemHash && a.stem == b.stem)
         return true;
-    const int k = static_cast<int>(0.7 * std::min(lenA, lenB));
-    if (k >= 3 && std::equal(a.chars.begin(), a.chars.begin() + k, b.chars.begin()))
-        return true;
+    const int k = seventyPercent(std::min(lenA, lenB));
+    if (k >= 3 && a.firstChar == b.firstChar) {
+        int same = 1;
+        while (same < k && a.chars[size_t(same)] == b.chars[size_t(same)])
+            ++same;
+        if (same == k)
+            return true;
+    }
     const int sum = lenA + lenB;
     const int allowed = sum < 12 ? 1 : (sum <= 17 ? 2 : 3);
     if (std::abs(lenA - lenB) > allowed)
         return false;
-    return editDistance(a.chars, b.chars) <= allowed;
+    // Every character one word has and the other lacks costs at least one edit (characters that
+    // share a bit are counted once, so this never overestimates).
+    if (moreBitsThan(a.letterSet & ~b.letterSet, allowed) || moreBitsThan(b.letterSet & ~a.letterSet, allowed))
+        return false;
+    return wordEditDistance(a.chars, b.chars) <= allowed;
 }
+
+// The fuzzy word equality of the words of two texts, decided at most once per pair of words and
+// shared by the word overlap, content-word and fragment measures. The relation is symmetric, so
+// a measure that scans the second text's words against the first's asks (first, second) too.
+class TextSimilarity::WordPairs {
+public:
+    WordPairs(const PreparedText& x, const PreparedText& y)
+        : x(x)
+        , y(y)
+        , m_columns(y.m_words.size())
+        , m_known(x.m_words.size() * y.m_words.size(), kUnknown)
+    {
+    }
+
+    bool match(size_t i, size_t j)
+    {
+        int8_t& cell = m_known[i * m_columns + j];
+        if (cell == kUnknown)
+            cell = fuzzyWordMatch(x.m_words[i], y.m_words[j]) ? 1 : 0;
+        return cell == 1;
+    }
+
+    const PreparedText& x;
+    const PreparedText& y;
+
+private:
+    static constexpr int8_t kUnknown = -1;
+    size_t m_columns;
+    SmallBuffer<int8_t, 512> m_known;
+};
 
 bool TextSimilarity::fuzzyWordMatch(const QString& a, const QString& b) const
 {
-    const Words words = prepare({ a, b });
+    const Words words = prepareWords({ a, b });
     return fuzzyWordMatch(words[0], words[1]);
 }
 
@@ -568,17 +764,18 @@ bool TextSimilarity::semanticMatch(const QString& a, const QString& b) const
     return countCharacters(stemA) > 3 && stemA == extractGermanStem(cb);
 }
 
-int TextSimilarity::greedyMatches(const Words& a, const Words& b, int* longMatches) const
+int TextSimilarity::greedyMatches(WordPairs& pairs, const std::vector<int>& first, const std::vector<int>& second,
+                                  int* longMatches)
 {
-    std::vector<char> paired(b.size(), 0);
+    SmallBuffer<bool, 64> paired(second.size(), false);
     int matched = 0;
-    for (const Word& word : a) {
-        for (size_t j = 0; j < b.size(); ++j) {
-            if (paired[j] || !fuzzyWordMatch(word, b[j]))
+    for (const int i : first) {
+        for (size_t j = 0; j < second.size(); ++j) {
+            if (paired[j] || !pairs.match(size_t(i), size_t(second[j])))
                 continue;
             paired[j] = 1;
             ++matched;
-            if (longMatches && (word.length() >= 6 || b[j].length() >= 6))
+            if (longMatches && (pairs.x.m_words[size_t(i)].length() >= 6 || pairs.y.m_words[size_t(second[j])].length() >= 6))
                 ++*longMatches;
             break;
         }
@@ -586,20 +783,25 @@ int TextSimilarity::greedyMatches(const Words& a, const Words& b, int* longMatch
     return matched;
 }
 
-double TextSimilarity::wordOverlap(const Words& t1, const Words& t2) const
+double TextSimilarity::wordOverlap(WordPairs& pairs)
 {
+    const std::vector<int>& t1 = pairs.x.m_allWords;
+    const std::vector<int>& t2 = pairs.y.m_allWords;
     if (t1.empty())
         return t2.empty() ? 1.0 : 0.0;
     if (t2.empty())
         return 0.0;
-    const int matched = greedyMatches(t1, t2);
+    const int matched = greedyMatches(pairs, t1, t2);
     const int unionCount = static_cast<int>(t1.size() + t2.size()) - matched;
     return unionCount < 1 ? 0.0 : static_cast<double>(matched) / unionCount;
 }
 
 double TextSimilarity::wordOverlapSimilarity(const QString& a, const QString& b) const
 {
-    return wordOverlap(prepare(tokens(a)), prepare(tokens(b)));
+    const PreparedText x = prepareNormalized(a);
+    const PreparedText y = prepareNormalized(b);
+    WordPairs pairs(x, y);
+    return wordOverlap(pairs);
 }
 
 QStringList TextSimilarity::extractContentWords(const QString& text) const
@@ -612,24 +814,16 @@ QStringList TextSimilarity::extractContentWords(const QString& text) const
     return result;
 }
 
-double TextSimilarity::contentWords(const Words& all1, const Words& all2) const
+double TextSimilarity::contentWords(WordPairs& pairs)
 {
-    const auto content = [](const Words& words) {
-        Words result;
-        for (const Word& word : words) {
-            if (word.length() > 2 && !stopWords().contains(word.text))
-                result.push_back(word);
-        }
-        return result;
-    };
-    const Words c1 = content(all1);
-    const Words c2 = content(all2);
+    const std::vector<int>& c1 = pairs.x.m_contentWords;
+    const std::vector<int>& c2 = pairs.y.m_contentWords;
     if (c1.empty())
         return c2.empty() ? 1.0 : 0.0;
     if (c2.empty())
         return 0.0;
     int longMatches = 0;
-    const int matched = greedyMatches(c1, c2, &longMatches);
+    const int matched = greedyMatches(pairs, c1, c2, &longMatches);
     const double minN = static_cast<double>(std::min(c1.size(), c2.size()));
     const double maxN = static_cast<double>(std::max(c1.size(), c2.size()));
     const double coverage = matched / minN;
@@ -642,60 +836,68 @@ double TextSimilarity::contentWords(const Words& all1, const Words& all2) const
 
 double TextSimilarity::contentWordSimilarity(const QString& a, const QString& b) const
 {
-    return contentWords(prepare(tokens(a)), prepare(tokens(b)));
+    const PreparedText x = prepareNormalized(a);
+    const PreparedText y = prepareNormalized(b);
+    WordPairs pairs(x, y);
+    return contentWords(pairs);
 }
 
-double TextSimilarity::bigrams(const QStringList& t1, const QStringList& t2)
+double TextSimilarity::bigrams(const PreparedText& x, const PreparedText& y)
 {
+    const Words& t1 = x.m_words;
+    const Words& t2 = y.m_words;
     if (t1.size() < 2 && t2.size() < 2) {
-        if (t1.isEmpty() && t2.isEmpty())
+        if (t1.empty() && t2.empty())
             return 1.0;
-        if (!t1.isEmpty() && !t2.isEmpty() && canonical(t1.first()) == canonical(t2.first()))
+        if (!t1.empty() && !t2.empty() && t1.front().text == t2.front().text)
             return 1.0;
         return 0.0;
     }
-    const auto grams = [](const QStringList& tokens) {
-        QSet<QString> set;
-        for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const QString token = canonical(tokens[i]);
-            set.insert(token);
-            if (i + 1 < tokens.size())
-                set.insert(token + QLatin1Char(' ') + canonical(tokens[i + 1]));
-        }
-        return set;
-    };
-    const QSet<QString> s1 = grams(t1);
-    const QSet<QString> s2 = grams(t2);
-    if (s1.isEmpty())
-        return s2.isEmpty() ? 1.0 : 0.0;
-    if (s2.isEmpty())
+    const std::vector<PreparedText::Gram>& s1 = x.m_grams;
+    const std::vector<PreparedText::Gram>& s2 = y.m_grams;
+    if (s1.empty())
+        return s2.empty() ? 1.0 : 0.0;
+    if (s2.empty())
         return 0.0;
-    qsizetype common = 0;
-    for (const QString& gram : s1) {
-        if (s2.contains(gram))
+    size_t common = 0;
+    for (size_t i = 0, j = 0; i < s1.size() && j < s2.size();) {
+        const int order = PreparedText::Gram::compare(s1[i], s2[j]);
+        if (order < 0) {
+            ++i;
+        } else if (order > 0) {
+            ++j;
+        } else {
             ++common;
+            ++i;
+            ++j;
+        }
     }
-    const qsizetype unionCount = s1.size() + s2.size() - common;
+    const size_t unionCount = s1.size() + s2.size() - common;
     return static_cast<double>(common) / static_cast<double>(unionCount);
 }
 
 double TextSimilarity::bigramSimilarity(const QString& a, const QString& b) const
 {
-    return bigrams(tokens(a), tokens(b));
+    return bigrams(prepareNormalized(a), prepareNormalized(b));
 }
 
-double TextSimilarity::fragment(const Words& t1, const Words& t2) const
+double TextSimilarity::fragment(WordPairs& pairs)
 {
-    if (t1.empty() || t2.empty())
+    const size_t n1 = pairs.x.m_words.size();
+    const size_t n2 = pairs.y.m_words.size();
+    if (n1 == 0 || n2 == 0)
         return 0.0;
-    const bool firstIsShort = t1.size() <= t2.size();
-    const Words& shortWords = firstIsShort ? t1 : t2;
-    const Words& longWords = firstIsShort ? t2 : t1;
-    const size_t s = shortWords.size();
-    const size_t l = longWords.size();
+    // short = the text with fewer words (the first on equal counts), long = the other.
+    const bool firstIsShort = n1 <= n2;
+    const Words& shortWords = firstIsShort ? pairs.x.m_words : pairs.y.m_words;
+    const size_t s = firstIsShort ? n1 : n2;
+    const size_t l = firstIsShort ? n2 : n1;
+    const auto match = [&](size_t shortIndex, size_t longIndex) {
+        return firstIsShort ? pairs.match(shortIndex, longIndex) : pairs.match(longIndex, shortIndex);
+    };
     if (s == 1) {
-        for (const Word& word : longWords) {
-            if (fuzzyWordMatch(shortWords[0], word))
+        for (size_t i = 0; i < l; ++i) {
+            if (match(0, i))
                 return shortWords[0].length() >= 6 ? 0.75 : 0.6;
         }
         return 0.0;
@@ -705,7 +907,7 @@ double TextSimilarity::fragment(const Words& t1, const Words& t2) const
         return 0.0;
     bool prefix = true;
     for (size_t k = 0; k < s; ++k) {
-        if (!fuzzyWordMatch(shortWords[k], longWords[k])) {
+        if (!match(k, k)) {
             prefix = false;
             break;
         }
@@ -714,7 +916,7 @@ double TextSimilarity::fragment(const Words& t1, const Words& t2) const
         return 0.7 + 0.3 * ratio;
     for (size_t offset = 0; offset + s <= l; ++offset) {
         size_t run = 0;
-        while (run < s && fuzzyWordMatch(shortWords[run], longWords[offset + run]))
+        while (run < s && match(run, offset + run))
             ++run;
         if (run == s)
             return 0.6 + 0.3 * ratio;
@@ -723,9 +925,9 @@ double TextSimilarity::fragment(const Words& t1, const Words& t2) const
     size_t found = 0;
     size_t first = 0;
     size_t latest = 0;
-    for (const Word& word : shortWords) {
+    for (size_t k = 0; k < s; ++k) {
         for (size_t i = position; i < l; ++i) {
-            if (fuzzyWordMatch(word, longWords[i])) {
+            if (match(k, i)) {
                 if (found == 0)
                     first = i;
                 ++found;
@@ -747,7 +949,10 @@ double TextSimilarity::fragment(const Words& t1, const Words& t2) const
 
 double TextSimilarity::fragmentMatchSimilarity(const QString& a, const QString& b) const
 {
-    return fragment(prepare(tokens(a)), prepare(tokens(b)));
+    const PreparedText x = prepareNormalized(a);
+    const PreparedText y = prepareNormalized(b);
+    WordPairs pairs(x, y);
+    return fragment(pairs);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -756,17 +961,67 @@ double TextSimilarity::fragmentMatchSimilarity(const QString& a, const QString& 
 
 int TextSimilarity::levenshteinDistance(const QString& a, const QString& b)
 {
-    return editDistance(charactersOf(canonical(a)), charactersOf(canonical(b)));
+    return charEditDistance(charactersOf(canonical(a)), charactersOf(canonical(b)));
 }
 
 double TextSimilarity::jaroSimilarity(const QString& a, const QString& b)
 {
-    return jaro(charactersOf(canonical(a)), charactersOf(canonical(b)));
+    const Chars cb = charactersOf(canonical(b));
+    return jaro(charactersOf(canonical(a)), cb, PreparedText::CharMasks(cb));
 }
 
 double TextSimilarity::jaroWinklerSimilarity(const QString& a, const QString& b)
 {
-    return jaroWinkler(charactersOf(canonical(a)), charactersOf(canonical(b)));
+    const Chars cb = charactersOf(canonical(b));
+    return jaroWinkler(charactersOf(canonical(a)), cb, PreparedText::CharMasks(cb));
+}
+
+int TextSimilarity::editDistance(const PreparedText& x, const PreparedText& y)
+{
+    // The distance is symmetric; the shorter text as the pattern needs the fewest blocks.
+    if (x.m_chars.size() <= y.m_chars.size())
+        return charEditDistance(x.m_chars, x.m_masks, y.m_chars);
+    return charEditDistance(y.m_chars, y.m_masks, x.m_chars);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prepared texts
+// ---------------------------------------------------------------------------------------------
+
+PreparedText TextSimilarity::prepare(const QString& text) const
+{
+    return prepareNormalized(normalize(text));
+}
+
+PreparedText TextSimilarity::prepareNormalized(const QString& normalized) const
+{
+    PreparedText prepared;
+    prepared.m_normalized = normalized;
+    prepared.m_chars = charactersOf(normalized);
+    prepared.m_masks = PreparedText::CharMasks(prepared.m_chars);
+    prepared.m_words = prepareWords(tokens(normalized));
+    const Words& words = prepared.m_words;
+    std::vector<PreparedText::Gram>& grams = prepared.m_grams;
+    for (size_t i = 0; i < words.size(); ++i) {
+        prepared.m_allWords.push_back(static_cast<int>(i));
+        if (words[i].length() > 2 && !stopWords().contains(words[i].text))
+            prepared.m_contentWords.push_back(static_cast<int>(i));
+        grams.push_back({ words[i].hash, words[i].text });
+        if (i + 1 < words.size()) {
+            QString pair = words[i].text + QLatin1Char(' ') + words[i + 1].text;
+            const size_t hash = qHash(pair);
+            grams.push_back({ hash, std::move(pair) });
+        }
+    }
+    const auto less = [](const PreparedText::Gram& a, const PreparedText::Gram& b) {
+        return PreparedText::Gram::compare(a, b) < 0;
+    };
+    const auto equal = [](const PreparedText::Gram& a, const PreparedText::Gram& b) {
+        return PreparedText::Gram::compare(a, b) == 0;
+    };
+    std::sort(grams.begin(), grams.end(), less);
+    grams.erase(std::unique(grams.begin(), grams.end(), equal), grams.end());
+    return prepared;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -804,22 +1059,17 @@ QList<TextDifference> TextSimilarity::findDifferences(const QString& a, const QS
     return differences;
 }
 
-double TextSimilarity::blendedScore(const QString& x, const QString& y, double* levenshtein, double* overlap,
-                                    double* jaroWinklerScore) const
+double TextSimilarity::blendedScore(const PreparedText& x, const PreparedText& y, double* levenshtein,
+                                    double* overlap, double* jaroWinklerScore) const
 {
-    const Chars cx = charactersOf(x);
-    const Chars cy = charactersOf(y);
-    const size_t longer = std::max(cx.size(), cy.size());
-    const double lev = longer == 0 ? 1.0 : 1.0 - static_cast<double>(editDistance(cx, cy)) / static_cast<double>(longer);
-    const QStringList tx = tokens(x);
-    const QStringList ty = tokens(y);
-    const Words wx = prepare(tx);
-    const Words wy = prepare(ty);
-    const double wordOverlapScore = wordOverlap(wx, wy);
-    const double jw = jaroWinkler(cx, cy);
-    const double content = contentWords(wx, wy);
-    const double bigram = bigrams(tx, ty);
-    const double fragmentScore = fragment(wx, wy);
+    const size_t longer = std::max(x.m_chars.size(), y.m_chars.size());
+    const double lev = longer == 0 ? 1.0 : 1.0 - static_cast<double>(editDistance(x, y)) / static_cast<double>(longer);
+    WordPairs pairs(x, y);
+    const double wordOverlapScore = wordOverlap(pairs);
+    const double jw = jaroWinkler(x.m_chars, y.m_chars, y.m_masks);
+    const double content = contentWords(pairs);
+    const double bigram = bigrams(x, y);
+    const double fragmentScore = fragment(pairs);
     double score = 0.15 * lev + 0.20 * wordOverlapScore + 0.10 * jw + 0.35 * content + 0.20 * bigram;
     if (fragmentScore > 0.6)
         score = std::max(score, 0.95 * fragmentScore);
@@ -834,10 +1084,10 @@ double TextSimilarity::blendedScore(const QString& x, const QString& y, double* 
 
 SimilarityResult TextSimilarity::compare(const QString& first, const QString& second) const
 {
-    const QString x = normalize(first);
-    const QString y = normalize(second);
+    const PreparedText x = prepare(first);
+    const PreparedText y = prepare(second);
     SimilarityResult result;
-    if (x == y) {
+    if (x.m_normalized == y.m_normalized) {
         result.score = 1.0;
         result.levenshteinScore = 1.0;
         result.wordOverlapScore = 1.0;
@@ -846,16 +1096,19 @@ SimilarityResult TextSimilarity::compare(const QString& first, const QString& se
         return result;
     }
     result.score = blendedScore(x, y, &result.levenshteinScore, &result.wordOverlapScore, &result.jaroWinklerScore);
-    result.matchStatus = determineMatchStatus(result.score, x, y);
-    result.differences = findDifferences(x, y);
+    result.matchStatus = determineMatchStatus(result.score, x.m_normalized, y.m_normalized);
+    result.differences = findDifferences(x.m_normalized, y.m_normalized);
     return result;
 }
 
 double TextSimilarity::score(const QString& first, const QString& second) const
 {
-    const QString x = normalize(first);
-    const QString y = normalize(second);
-    if (x == y)
+    return score(prepare(first), prepare(second));
+}
+
+double TextSimilarity::score(const PreparedText& first, const PreparedText& second) const
+{
+    if (first.m_normalized == second.m_normalized)
         return 1.0;
-    return blendedScore(x, y, nullptr, nullptr, nullptr);
+    return blendedScore(first, second, nullptr, nullptr, nullptr);
 }

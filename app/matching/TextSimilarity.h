@@ -13,6 +13,11 @@
 //
 // By convention the first text is the script line and the second the caption; the score depends
 // on that order.
+//
+// A caller that compares the same texts many times (a score matrix) prepares each text once with
+// prepare() and scores the prepared texts; score(QString, QString) prepares both on every call.
+// Both give bit-identical scores.
+#include "matching/PreparedText.h"
 #include "model/MatchStatus.h"
 
 #include <QHash>
@@ -70,8 +75,13 @@ public:
 
     // The full comparison: score, component scores, status and word differences.
     SimilarityResult compare(const QString& first, const QString& second) const;
-    // compare(first, second).score, without building the difference list (for score matrices).
+    // compare(first, second).score, without building the difference list.
     double score(const QString& first, const QString& second) const;
+
+    // The text normalised and split once, for any number of score() calls.
+    PreparedText prepare(const QString& text) const;
+    // score() of the texts the two were prepared from.
+    double score(const PreparedText& first, const PreparedText& second) const;
 
     // How well the shorter text occurs as a fragment of the longer one, 0...1. The texts are not
     // normalised here (callers pass normalised text).
@@ -112,21 +122,29 @@ public:
 private:
     TextSimilarity();
 
-    struct Word;       // a token with its characters and stem, prepared once per comparison
+    using Word = PreparedText::Word;
     using Words = std::vector<Word>;
-    Words prepare(const QStringList& tokens) const;
-    bool fuzzyWordMatch(const Word& a, const Word& b) const;
-    // Pairs each word of a with the first unpaired fuzzy match in b; the number of pairs, and
-    // in *longMatches those where either word has six or more characters.
-    int greedyMatches(const Words& a, const Words& b, int* longMatches = nullptr) const;
-    double wordOverlap(const Words& a, const Words& b) const;
-    double contentWords(const Words& a, const Words& b) const;
-    double fragment(const Words& a, const Words& b) const;
-    static double bigrams(const QStringList& a, const QStringList& b);
-    double blendedScore(const QString& x, const QString& y, double* levenshtein, double* overlap,
+    class WordPairs;   // the fuzzy equality of the words of two texts, each pair decided once
+
+    // Prepared from text that is already normalised (the building blocks take such text).
+    PreparedText prepareNormalized(const QString& normalized) const;
+    Words prepareWords(const QStringList& tokens) const;
+    static bool fuzzyWordMatch(const Word& a, const Word& b);
+    // Pairs each listed word of the first text with the first unpaired fuzzy match among the
+    // listed words of the second; the number of pairs, and in *longMatches those where either
+    // word has six or more characters.
+    static int greedyMatches(WordPairs& pairs, const std::vector<int>& first, const std::vector<int>& second,
+                             int* longMatches = nullptr);
+    static double wordOverlap(WordPairs& pairs);
+    static double contentWords(WordPairs& pairs);
+    static double fragment(WordPairs& pairs);
+    static double bigrams(const PreparedText& x, const PreparedText& y);
+    static int editDistance(const PreparedText& x, const PreparedText& y);
+    double blendedScore(const PreparedText& x, const PreparedText& y, double* levenshtein, double* overlap,
                         double* jaroWinkler) const;
 
     QList<QStringList> m_germanSemanticGroups;
     QHash<QString, QSet<QString>> m_semanticLookup;
+    QHash<QString, int> m_semanticGroupOf;   // word -> index of its group
     MatchStatusClassifier m_statusClassifier;
 };

@@ -2,6 +2,8 @@
 // One clip group as the clip navigator lists it (a take with its cameras, or one angle of a
 // dissolved take): the label under which it is selected and marked done, and the names of the
 // browser clips that the keyword export writes to.
+#include "model/event/SyncClipData.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,6 +16,7 @@ struct ClipGroup {
     QStringList cameraLabels;
     QStringList browserClipNames;
     std::optional<QString> angleClipName;
+    QList<std::pair<int, SyncClipData>> clips; // the members: index in the clip list and the clip
 
     // The browser clip names of every group whose id is selected (duplicates merged). An empty
     // selection, or ids that match no group, give no names.

@@ -27,6 +27,8 @@ struct MatchResult {
     MatchResult(QUuid id, const DialogueKeyword& keyword, const std::optional<Caption>& caption, double similarity,
                 MatchStatus matchStatus, std::optional<QString> note = std::nullopt);
 
+    bool operator==(const MatchResult&) const = default;
+
     // The line the result belongs to: first line with id == keywordId / the map entry.
     std::optional<DialogueKeyword> keyword(const QList<DialogueKeyword>& lines) const;
     std::optional<DialogueKeyword> keyword(const QHash<QUuid, DialogueKeyword>& store) const;

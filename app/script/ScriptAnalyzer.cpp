@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
-// Both texts lower-cased first, so the similarity's speaker-label removal does not apply.
-double scoreOf(const QString& first, const QString& second)
+// Texts are lower-cased before they are prepared, so the similarity's speaker-label removal
+// does not apply.
+PreparedText preparedLower(const QString& text)
 {
-    return TextSimilarity::shared().score(first.toLower(), second.toLower());
+    return TextSimilarity::shared().prepare(text.toLower());
 }
 
 constexpr int improvisationMinimumLength = 11;
@@ -31,7 +33,19 @@ ScriptAnalyzer::AnalysisResult ScriptAnalyzer::analyze(const QList<DialogueKeywo
     if (keywords.isEmpty())
         return result;
 
-    for (const DialogueKeyword& keyword : keywords) {
+    // Every line and segment is compared with every segment and line: prepare each once.
+    const TextSimilarity& similarity = TextSimilarity::shared();
+    std::vector<PreparedText> lines;
+    lines.reserve(size_t(keywords.size()));
+    for (const DialogueKeyword& keyword : keywords)
+        lines.push_back(preparedLower(keyword.dialogue));
+    std::vector<PreparedText> segments;
+    segments.reserve(size_t(transcription.size()));
+    for (const TranscriptionSegment& segment : transcription)
+        segments.push_back(preparedLower(segment.text));
+
+    for (qsizetype k = 0; k < keywords.size(); ++k) {
+        const DialogueKeyword& keyword = keywords[k];
         if (transcription.isEmpty()) {
             result.missingKeywords.append(MissingKeyword { QUuid::createUuid(), keyword, std::nullopt, 0.0 });
             continue;
@@ -39,7 +53,7 @@ ScriptAnalyzer::AnalysisResult ScriptAnalyzer::analyze(const QList<DialogueKeywo
         qsizetype best = -1;
         double bestScore = 0.0;
         for (qsizetype i = 0; i < transcription.size(); ++i) {
-            const double score = scoreOf(keyword.dialogue, transcription[i].text);
+            const double score = similarity.score(lines[size_t(k)], segments[size_t(i)]);
             if (best < 0 || score > bestScore) {
                 best = i;
                 bestScore = score;
@@ -51,13 +65,14 @@ ScriptAnalyzer::AnalysisResult ScriptAnalyzer::analyze(const QList<DialogueKeywo
             result.missingKeywords.append(MissingKeyword { QUuid::createUuid(), keyword, transcription[best].text, bestScore });
     }
 
-    for (const TranscriptionSegment& segment : transcription) {
+    for (qsizetype s = 0; s < transcription.size(); ++s) {
+        const TranscriptionSegment& segment = transcription[s];
         if (TextSimilarity::characterCount(segment.text) < improvisationMinimumLength)
             continue;
         qsizetype best = -1;
         double bestScore = 0.0;
         for (qsizetype i = 0; i < keywords.size(); ++i) {
-            const double score = scoreOf(segment.text, keywords[i].dialogue);
+            const double score = similarity.score(segments[size_t(s)], lines[size_t(i)]);
             if (best < 0 || score > bestScore) {
                 best = i;
                 bestScore = score;

@@ -1,6 +1,7 @@
 #include "selfchecks/HarnessReport.h"
 
 #include "core/Log.h"
+#include "time/MediaTimeOps.h"
 
 HarnessReport::HarnessReport(const QString& title, Marks marks)
     : m_marks(marks)
@@ -31,6 +32,43 @@ void HarnessReport::fail(const QString& message, const QString& printedLine)
     m_failures.append(message);
 }
 
+bool HarnessReport::checkTime(const std::optional<ExactTime>& actual, const ExactTime& expected, const QString& message)
+{
+    ++m_checks;
+    if (actual && *actual == expected) {
+        printStdout(QStringLiteral("  ✓ %1 [%2]").arg(message, actual->toString()));
+        return true;
+    }
+    fail(message, QStringLiteral("  ✗ FAILED: %1 — expected %2, got %3")
+                      .arg(message, expected.toString(), actual ? actual->toString() : QStringLiteral("nil")));
+    return false;
+}
+
+bool HarnessReport::checkMediaTime(const std::optional<MediaTime>& actual, const MediaTime& expected,
+                                   const QString& message)
+{
+    const auto text = [](const MediaTime& t) { return QStringLiteral("%1/%2s").arg(t.value).arg(t.timescale); };
+    ++m_checks;
+    if (actual && MediaTimeOps::isValid(*actual) && MediaTimeOps::compare(*actual, expected) == 0) {
+        printStdout(QStringLiteral("  ✓ %1 [%2]").arg(message, text(*actual)));
+        return true;
+    }
+    fail(message, QStringLiteral("  ✗ FAILED: %1 — expected %2, got %3")
+                      .arg(message, text(expected), actual ? text(*actual) : QStringLiteral("nil")));
+    return false;
+}
+
+void HarnessReport::notRun(const QString& message)
+{
+    ++m_checks;
+    fail(message, QStringLiteral("  ✗ NOT RUN: ") + message);
+}
+
+void HarnessReport::recordFailure(const QString& message)
+{
+    m_failures.append(message);
+}
+
 void HarnessReport::section(const QString& title)
 {
     printStdout(QString());
@@ -42,7 +80,7 @@ void HarnessReport::line(const QString& text)
     printStdout(text);
 }
 
-bool HarnessReport::finishWithTestsFailedSummary()
+bool HarnessReport::finishWithTestsFailedSummary(const QString& bullet)
 {
     printStdout(QString());
     if (m_failures.isEmpty()) {
@@ -51,7 +89,7 @@ bool HarnessReport::finishWithTestsFailedSummary()
     }
     printStdout(QStringLiteral("=== %1 TEST(S) FAILED ===").arg(m_failures.size()));
     for (const QString& failure : m_failures)
-        printStdout(QStringLiteral("  ✗ ") + failure);
+        printStdout(bullet + failure);
     return false;
 }
 

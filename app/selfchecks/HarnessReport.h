@@ -1,8 +1,11 @@
 #pragma once
 // The report of one self-check harness: check lines ("  ✓ message" / "  ✗ FAILED: message"), the
 // failures in the order they happened, and the summary forms the harnesses print.
+#include "time/ExactTime.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class HarnessReport {
 public:
@@ -19,6 +22,18 @@ public:
     void fail(const QString& message);
     // A failure whose printed line differs from the recorded message.
     void fail(const QString& message, const QString& printedLine);
+    // An exact-time check: "  ✓ message [actual]" when the actual time is present and equal to
+    // the expected one, else "  ✗ FAILED: message — expected E, got A" (A "nil" when absent);
+    // the failure recorded is the message alone.
+    bool checkTime(const std::optional<ExactTime>& actual, const ExactTime& expected, const QString& message);
+    // The same for media times, equal as instants whatever their time scales; both printed as
+    // "value/timescale" + "s".
+    bool checkMediaTime(const std::optional<MediaTime>& actual, const MediaTime& expected, const QString& message);
+    // A check that could not run because what it needs is not there: "  ✗ NOT RUN: message",
+    // counted and recorded as a failure.
+    void notRun(const QString& message);
+    // A failure recorded without printing a line (a nested harness printed its own report).
+    void recordFailure(const QString& message);
     // A section: an empty line and its title.
     void section(const QString& title);
     void line(const QString& text);
@@ -32,8 +47,9 @@ public:
     // failure; true when nothing failed.
     bool finishWithCheckCount(const QString& fence);
 
-    // "=== ALL TESTS PASSED ===", or "=== N TEST(S) FAILED ===" and one "  ✗ message" per failure.
-    bool finishWithTestsFailedSummary();
+    // "=== ALL TESTS PASSED ===", or "=== N TEST(S) FAILED ===" and one bullet + message per
+    // failure.
+    bool finishWithTestsFailedSummary(const QString& bullet = QStringLiteral("  ✗ "));
 
 private:
     Marks m_marks;

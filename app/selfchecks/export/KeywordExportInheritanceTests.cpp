@@ -15,17 +15,6 @@ ConformMap conform(const char* t0, const char* v0, const char* t1, const char* v
     return ConformMap {t(t0), t(t1), t(v0), t(v1)};
 }
 
-void checkTime(HarnessReport& report, const std::optional<ExactTime>& actual, const ExactTime& expected,
-               const QString& message)
-{
-    if (actual && *actual == expected) {
-        report.line(QStringLiteral("  ✓ %1 [%2]").arg(message, actual->toString()));
-        return;
-    }
-    report.fail(message, QStringLiteral("  ✗ FAILED: %1 — expected %2, got %3")
-                             .arg(message, expected.toString(), actual ? actual->toString() : QStringLiteral("nil")));
-}
-
 }   // namespace
 
 bool KeywordExportInheritanceTests::runAll()
@@ -71,10 +60,10 @@ bool KeywordExportInheritanceTests::runAll()
     const auto onB = KeywordExporter::inheritedEntries(camB24.clipName, keywordMap, clipByName, frame);
     report.check(onB && onB->size() == 1, QStringLiteral("Cam B inherits exactly one entry from Cam A"));
     if (onB && !onB->isEmpty()) {
-        checkTime(report, onB->first().start, t("1793551/24s"),
+        report.checkTime(onB->first().start, t("1793551/24s"),
                   QStringLiteral("Cam B's inherited entry starts 113/24s into ITS OWN timeline (896719/12s + 113/24s), "
                                  "sound-mapped from Cam A — not Cam A's own absolute timecode"));
-        checkTime(report, end(onB->first()), t("1794672/24s"),
+        report.checkTime(end(onB->first()), t("1794672/24s"),
                   QStringLiteral("Cam B's inherited entry end is clamped to Cam B's own clip bounds (896719/12s + "
                                  "1234/24s), not left overrunning past it"));
     }
@@ -84,10 +73,10 @@ bool KeywordExportInheritanceTests::runAll()
     const auto onA48 = KeywordExporter::inheritedEntries(camA48.clipName, keywordMap, clipByName, frame);
     report.check(onA48 && onA48->size() == 1, QStringLiteral("Cam A 48FPS inherits exactly one entry from Cam A 24FPS"));
     if (onA48 && !onA48->isEmpty()) {
-        checkTime(report, onA48->first().start, t("896063/12s"),
+        report.checkTime(onA48->first().start, t("896063/12s"),
                   QStringLiteral("zero anchor offset on this particular take (verified rawStart==0 in EventImporter's "
                                  "Test 6a) — start carries straight across"));
-        checkTime(report, end(onA48->first()), t("1794450/24s"),
+        report.checkTime(end(onA48->first()), t("1794450/24s"),
                   QStringLiteral("whole-clip duration doubles through the 2:1 conform (896063/12s + 2324/24s) — matches "
                                  "Test 6a's independently-verified sourceSpan"));
     }

@@ -10,13 +10,6 @@ namespace {
 
 using namespace EditorTestSupport;
 
-EventClipInfo member(const QString& name)
-{
-    EventClipInfo::Init init;
-    init.clipName = name;
-    return EventClipInfo(init);
-}
-
 // An editor on clips A and B, with a test clock and a save counter.
 struct Fixture {
     AppState state;
@@ -275,7 +268,7 @@ TEST(EditorCommit, SkipsAnInvalidClipAndMirrorsOnlyEventAngles)
     // A and B as cameras of one take: the commit mirrors A onto B.
     EventClipGroup::Init group;
     group.groupName = QStringLiteral("T");
-    group.cameras = {member(QStringLiteral("A")), member(QStringLiteral("B"))};
+    group.cameras = {eventClipNamed(QStringLiteral("A")), eventClipNamed(QStringLiteral("B"))};
     f.editor.eventGroups = {EventClipGroup(group)};
     f.editor.setCrewTalkRanges({TimeRange {3, 4}});
     EXPECT_EQ(sync.propagateCalls, 1);

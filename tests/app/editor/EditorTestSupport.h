@@ -26,6 +26,14 @@ inline SyncClipData clipData(const QString& name, int64_t offset = 0, int64_t fr
     return c;
 }
 
+// An event clip record that carries only its name.
+inline EventClipInfo eventClipNamed(const QString& name)
+{
+    EventClipInfo::Init init;
+    init.clipName = name;
+    return EventClipInfo(init);
+}
+
 // One-shot timers that fire only when the test advances the clock.
 class ManualTimerSource : public OneShotTimerSource {
 public:

@@ -135,3 +135,60 @@ TEST_F(SyncClipMatcherScoringTest, LanguagesAndCosine)
     // Without a provider model there is no embedding and the matrix stays lexical.
     EXPECT_EQ(SyncClipMatcher::sentenceEmbedding(), nullptr);
 }
+
+TEST_F(SyncClipMatcherScoringTest, PreparedScoringEqualsScoringEveryPairFromItsTexts)
+{
+    // Short lines, a line above 50 characters (runs of four captions) and one above 80 (scored by
+    // its first sentence), captions with pauses that break runs, a caption repeated verbatim.
+    const QList<DialogueKeyword> lines = {
+        line(1, u("Wo warst du gestern Abend?")),
+        line(2, u("Ich war bei meiner Schwester, wir haben über die Hochzeit geredet."), u("BEN")),
+        line(3, u("Das glaube ich dir nicht. Du hast doch gesagt, du musst arbeiten, und jetzt erzählst du "
+                  "mir etwas von deiner Schwester?")),
+        line(4, u("(leise) Okay.")),
+        line(5, u("Dann ruf sie doch an, wenn du mir nicht glaubst!"), u("BEN")),
+    };
+    const QList<Caption> captions = {
+        caption(u("wo warst du gestern"), 0, 40),       caption(u("abend"), 50, 60),
+        caption(u("ich war bei meiner schwester"), 70, 120), caption(u("wir haben über die hochzeit"), 130, 170),
+        caption(u("geredet"), 180, 190),               caption(u("das glaube ich dir nicht"), 300, 340),
+        caption(u("du hast doch gesagt"), 350, 380),   caption(u("du musst arbeiten"), 390, 420),
+        caption(u("okay"), 600, 610),                  caption(u("dann ruf sie doch an"), 620, 650),
+        caption(u("wenn du mir nicht glaubst"), 655, 690), caption(u("okay"), 800, 810),
+    };
+    SyncClipMatcher perPair(true);
+    perPair.preparedScoring = false;
+    for (const bool combined : {false, true})
+        EXPECT_EQ(matcher.buildScoreMatrix(lines, captions, combined), perPair.buildScoreMatrix(lines, captions, combined));
+
+    QList<Caption> inClip = captions;
+    for (Caption& c : inClip) {
+        c.startTime += 1000;
+        c.endTime += 1000;
+    }
+    SyncClipData clip;
+    clip.clipName = u("1-1-1 Cam A");
+    clip.sceneNumber = u("1");
+    clip.clipOffset = 1000;
+    clip.clipDuration = 1000;
+    for (const bool slidingWindow : {true, false}) {
+        SyncClipMatcher prepared(slidingWindow);
+        SyncClipMatcher reference(slidingWindow);
+        reference.preparedScoring = false;
+        const auto a = prepared.matchAllClips(lines, inClip, {clip}, 0.4, false, u("de"));
+        const auto b = reference.matchAllClips(lines, inClip, {clip}, 0.4, false, u("de"));
+        ASSERT_EQ(a.results.size(), 1);
+        ASSERT_EQ(b.results.size(), 1);
+        const auto& placedA = a.results[0].assignments;
+        const auto& placedB = b.results[0].assignments;
+        ASSERT_EQ(placedA.size(), placedB.size()) << slidingWindow;
+        EXPECT_GE(placedA.size(), 4);
+        for (qsizetype i = 0; i < placedA.size(); ++i) {
+            EXPECT_EQ(placedA[i].keyword.id, placedB[i].keyword.id);
+            EXPECT_EQ(placedA[i].score, placedB[i].score);
+            EXPECT_EQ(placedA[i].startTime, placedB[i].startTime);
+            EXPECT_EQ(placedA[i].endTime, placedB[i].endTime);
+            EXPECT_EQ(placedA[i].segment, placedB[i].segment);
+        }
+    }
+}

@@ -1,0 +1,147 @@
+// The QtMultimedia player on a short clip that the test makes with the ffmpeg tool: load, seek
+// to a frame, play half a second, pause and report the position; a composition with a lead.
+#include "media/MediaComposition.h"
+#include "player/CompositionPlayer.h"
+#include "app/editor/EditorTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <gtest/gtest.h>
+
+namespace {
+
+using EditorTestSupport::waitUntil;
+
+// A 4 s clip at 24 fps: a test picture and a 440 Hz tone.
+QString makeClip(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=24:duration=4"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=4:sample_rate=48000"), QStringLiteral("-c:v"),
+                  QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return path;
+}
+
+void wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+MediaComposition wholeClip(const QString& path, const MediaTime& lead = MediaTimeOps::zero())
+{
+    MediaComposition c;
+    const MediaTime length = MediaTimeOps::make(4, 1);
+    EXPECT_TRUE(c.insertTimeRange(c.addTrack(MediaComposition::TrackKind::video), path, MediaTimeOps::zero(), length, lead));
+    EXPECT_TRUE(c.insertTimeRange(c.addTrack(MediaComposition::TrackKind::audio), path, MediaTimeOps::zero(), length, lead));
+    return c;
+}
+
+}
+
+TEST(CompositionPlayer, LoadsSeeksToAFramePlaysAndReportsThePosition)
+{
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir.path());
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test clip";
+
+    CompositionPlayer player(wholeClip(clip));
+    QVideoSink sink;
+    int frames = 0;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&frames](const QVideoFrame& f) { frames += f.isValid(); });
+    player.setVideoSink(&sink);
+    bool ready = false;
+    double readyDuration = 0;
+    player.setReadyObserver([&](double d) {
+        ready = true;
+        readyDuration = d;
+    });
+    ASSERT_TRUE(waitUntil([&] { return ready; }));
+    EXPECT_NEAR(readyDuration, 4.0, 0.05);
+
+    // Frame 36 at 24 fps.
+    bool landed = false;
+    player.seek(36.0 / 24, [&] { landed = true; });
+    ASSERT_TRUE(waitUntil([&] { return landed; }));
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 1.5);
+
+    std::vector<double> reports;
+    player.setPeriodicTimeObserver(1.0 / 24, [&](double t) { reports.push_back(t); });
+    player.play();
+    wait(500);
+    player.pause();
+    const double position = player.currentSeconds();
+    EXPECT_NEAR(position, 2.0, 0.15);
+    EXPECT_GE(reports.size(), 6u);
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i], reports[i - 1]);
+    // Paused, the position stands.
+    wait(100);
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), position);
+    EXPECT_GT(frames, 0) << "no picture reached the sink";
+}
+
+TEST(CompositionPlayer, StopsAtEitherEndAndRunsBackwards)
+{
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir.path());
+    ASSERT_FALSE(clip.isEmpty());
+    // The clip placed after a lead of 1 s of black and silence.
+    CompositionPlayer player(wholeClip(clip, MediaTimeOps::make(1, 1)));
+    EXPECT_DOUBLE_EQ(player.durationSeconds(), 5.0);
+    int ends = 0;
+    QObject::connect(&player, &CompositionPlayer::reachedEnd, [&ends] { ++ends; });
+    player.seek(4.8);
+    player.setRate(2);
+    ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 3000));
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 5.0);
+    EXPECT_EQ(player.rate(), 0);
+
+    player.seek(0.3);
+    player.setRate(-1);
+    ASSERT_TRUE(waitUntil([&] { return ends == 2; }, 3000));
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 0);
+    // Seeks are limited to the composition.
+    player.seek(-2);
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 0);
+    player.seek(99);
+    EXPECT_DOUBLE_EQ(player.currentSeconds(), 5);
+}
+
+TEST(MediaComposition, InsertChecksTheStreamAndTheRange)
+{
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir.path());
+    ASSERT_FALSE(clip.isEmpty());
+    MediaComposition c;
+    const int audio = c.addTrack(MediaComposition::TrackKind::audio);
+    QString error;
+    EXPECT_FALSE(c.insertTimeRange(audio, dir.path() + QStringLiteral("/missing.wav"), MediaTimeOps::zero(),
+                                   MediaTimeOps::make(1, 1), MediaTimeOps::zero(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("missing.wav")));
+    EXPECT_FALSE(c.insertTimeRange(audio, clip, MediaTimeOps::make(5, 1), MediaTimeOps::make(1, 1), MediaTimeOps::zero(), &error));
+    EXPECT_FALSE(c.insertTimeRange(audio, clip, MediaTimeOps::zero(), MediaTimeOps::zero(), MediaTimeOps::zero(), &error));
+    EXPECT_TRUE(c.isEmpty());
+    // A range past the end is shortened to the stream; a scaled segment maps its time.
+    ASSERT_TRUE(c.insertTimeRange(audio, clip, MediaTimeOps::make(3, 1), MediaTimeOps::make(5, 1), MediaTimeOps::make(1, 2)));
+    EXPECT_NEAR(c.duration().seconds(), 1.5, 0.05);
+    const int video = c.addTrack(MediaComposition::TrackKind::video);
+    ASSERT_TRUE(c.insertTimeRange(video, clip, MediaTimeOps::zero(), MediaTimeOps::make(2, 1), MediaTimeOps::make(1, 1)));
+    ASSERT_TRUE(c.scaleTimeRange(video, MediaTimeOps::make(1, 1), MediaTimeOps::make(2, 1), MediaTimeOps::make(4, 1)));
+    const MediaComposition::Segment& s = c.tracks()[video].segments[0];
+    EXPECT_DOUBLE_EQ(s.sourceSeconds(3.0), 1.0);
+    EXPECT_DOUBLE_EQ(c.duration().seconds(), 5.0);
+}
