@@ -91,6 +91,10 @@ public:
 
     static void log(const QString& message, const QString& logFile);
 
+    // "Loading Parakeet v3 model...", then that engine or the built-in recogniser standing in; on
+    // failure "ERROR: Failed to load model: …" and the completion line. True when an engine is ready.
+    bool prepareEngine(const QString& completionLine);
+
 signals:
     void stateChanged();
 
@@ -102,7 +106,6 @@ private:
         QString label;
     };
     EngineChoice engineFor(TranscriptionModelVersion requested) const;
-    bool prepareEngine(const QString& completionLine);
     // Banner (after two empty lines and a rule), engine, run, completion line.
     bool runEntry(const QStringList& banner, const QString& completion, ComparisonResult (TranscriptionComparisonTest::*run)());
     // The bytes of the recording, or of its preprocessed copy (whose path goes to copy; the
