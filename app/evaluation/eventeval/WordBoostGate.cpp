@@ -1,5 +1,7 @@
 #include "evaluation/eventeval/WordBoostGate.h"
 
+#include "core/CharacterPrefix.h"
+
 #include "core/AppPaths.h"
 #include "core/TaskWaiter.h"
 #include "evaluation/EventDirectEvalHelpers.h"
@@ -10,22 +12,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QUrl>
-
-namespace {
-
-// Characters as the user sees them (grapheme clusters).
-qsizetype visibleLength(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-}
 
 WordBoostGate::WordBoostGate(LogFunction log, std::shared_ptr<VocabularyBooster> booster, StreamScene stream)
     : m_log(log ? std::move(log) : EventDirectEvalHelpers::consoleLog(QStringLiteral("WordBoostGate")))
@@ -72,8 +59,8 @@ QStringList WordBoostGate::resultLines(const QString& scene, const QString& base
     const double points = n > 0 ? static_cast<double>(c - b) / n * 100 : 0.0;
     return {
         QStringLiteral("=== WORD-BOOST GATE RESULT (scene ") + scene + QStringLiteral(") ==="),
-        QStringLiteral("  baseline coverage: %1/%2 (%3%)  [chars: %4]").arg(b).arg(n).arg(QString::asprintf("%.1f", percent(b))).arg(visibleLength(baseline)),
-        QStringLiteral("  boosted  coverage: %1/%2 (%3%)  [chars: %4]").arg(c).arg(n).arg(QString::asprintf("%.1f", percent(c))).arg(visibleLength(boosted)),
+        QStringLiteral("  baseline coverage: %1/%2 (%3%)  [chars: %4]").arg(b).arg(n).arg(QString::asprintf("%.1f", percent(b))).arg(characterCount(baseline)),
+        QStringLiteral("  boosted  coverage: %1/%2 (%3%)  [chars: %4]").arg(c).arg(n).arg(QString::asprintf("%.1f", percent(c))).arg(characterCount(boosted)),
         QString::asprintf("  DELTA: %+d phrases (%+.1fpp)", c - b, points),
         QStringLiteral("  (sherpa-Referenz: +1.6pp = Rauschen. >+3pp = klarer Gewinn \u2192 vollen Timing-Pfad bauen.)"),
     };
