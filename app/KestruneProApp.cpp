@@ -19,61 +19,50 @@
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
 #include "selfchecks/audio/ChannelAnalyzerTests.h"
+#include "evaluation/engines/TranscriptionComparisonTest.h"
 #include "cli/CLIAdapter.h"
-#include "core/TaskWaiter.h"
-#include "transcription/TranscriptionError.h"
-#include "transcription/TranscriptionService.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
 
-// The self-check table, in test order. A harness joins the table when it exists.
+// The self-check table, in test order: the first flag of the table that is present wins.
 const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
 {
     static const std::vector<SelfCheck> table = {
         {QStringLiteral("--run-storemodel-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return CanonicalStoreTests::runAll(); }},
+        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
         {QStringLiteral("--dump-mc-anchors"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return MulticamSyncTests::dumpAnchors(a.eventPath, a.eventFilter); }},
-        {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
-         [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
-        {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
-         [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
-        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
-         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
+        {QStringLiteral("--run-syncclip-reject-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SyncClipRejectMarkerTests::runAll(); }},
         {QStringLiteral("--run-scriptparser-charname-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ScriptParserCharacterNameTests::runAll(); }},
         {QStringLiteral("--run-shortcut-registry-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ShortcutRegistryTests::runAll(); }},
-        {QStringLiteral("--run-syncclip-reject-test"), HarnessKind::MainThread, QString(),
-         [](const HarnessArguments&) { return SyncClipRejectMarkerTests::runAll(); }},
-        {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
-         [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
         {QStringLiteral("--run-reject-rating-export-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
-        {QStringLiteral("--run-dragengine-test"), HarnessKind::MainThread, QString(),
-         [](const HarnessArguments&) { return TimelineDragEngineTests::runAll(); }},
+        {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
+        {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-colocated-block-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments& a) { return CoLocatedBlockTests::runAll(a.sessionPath); }},
-        {QStringLiteral("--run-multicam-test"), HarnessKind::MainThread, QString(),
-         [](const HarnessArguments&) { return MulticamSyncTests::runAll(); }},
-        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
-         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
-        {QStringLiteral("--run-e2e-test"), HarnessKind::Asynchronous, QString(),
-         [](const HarnessArguments&) {
-             EndToEndOptions options;
-             options.testFolder = MatchingEngineTest::defaultTestFolder();
-             options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
-             return !MatchingEngineTest::shared().runEndToEndTest(options).isFailure();
-         }},
-        {QStringLiteral("--compare-titles"), HarnessKind::Asynchronous, QString(),
-         [](const HarnessArguments&) { return MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase()); }},
         {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
+        {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
+        {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
+        {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
+         [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
     };
     return table;
 }
@@ -103,29 +92,6 @@ KestruneProApp::HarnessArguments KestruneProApp::harnessArguments(const SelfChec
     return result;
 }
 
-namespace {
-// The transcription developer runs: banner, the Parakeet v3 engine, then the comparison harness,
-// which is not part of this build. False when anything is missing; the closing line is printed
-// in every case.
-bool runTranscriptionDeveloperFlag(const QStringList& banner, const QString& harness, const QString& closing)
-{
-    for (const QString& line : banner)
-        printStdout(line);
-    try {
-        TaskWaiter::wait(TranscriptionService::shared().loadModels(TranscriptionModelVersion::v3));
-        printStdout(QStringLiteral("✓ Parakeet v3 model loaded successfully"));
-        printStdout(QString());
-        printStdout(QStringLiteral("ERROR: The %1 is not available in this build.").arg(harness));
-    } catch (...) {
-        printStdout(QStringLiteral("ERROR: Failed to load model: ")
-                    + TranscriptionError::localizedDescription(std::current_exception()));
-    }
-    printStdout(closing);
-    return false;
-}
-
-const QString developerRule = QString(70, QLatin1Char('='));
-}
 
 const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags()
 {
@@ -139,22 +105,33 @@ const std::vector<KestruneProApp::DeveloperFlag>& KestruneProApp::developerFlags
              printStdout(QStringLiteral("\n=== All Tests Complete ===\n"));
              return keywords && captions;
          }},
-        {QStringLiteral("--run-transcription-test"), [] {
-             return runTranscriptionDeveloperFlag(
-                 { QString(), developerRule, QStringLiteral("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"),
-                   developerRule, QString(), QStringLiteral("This test compares:"),
-                   QStringLiteral("  • Apple Speech Pro vs Parakeet v3"), QStringLiteral("  • Voice Isolation: Off, 40%, 60%, 80%"),
-                   QStringLiteral("  • Normalize: On/Off"), QStringLiteral("  • Segmentation: Sentence vs Word"),
-                   QStringLiteral("  • Speaker Diarization: On/Off"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
-                 QStringLiteral("transcription engine comparison"), QStringLiteral("\n=== Transcription Test Complete ===\n"));
+        {QStringLiteral("--run-transcription-test"),
+         [] { return TranscriptionComparisonTest::shared().runTranscriptionEntry(); }},
+        {QStringLiteral("--run-preprocessing-test"),
+         [] { return TranscriptionComparisonTest::shared().runPreprocessingEntry(); }},
+        {QStringLiteral("--compare-titles"), [] {
+             printStdout(QStringLiteral("Running detailed Human vs App comparison..."));
+             printStdout(QStringLiteral("(Scene 15 only filter enabled)"));
+             printStdout(QString());
+             const bool passed = MatchingEngineTest::shared().runDetailedComparison(TestConfiguration::builtInCase());
+             printStdout(QStringLiteral("\n=== Comparison Complete ==="));
+             return passed;
          }},
-        {QStringLiteral("--run-preprocessing-test"), [] {
-             return runTranscriptionDeveloperFlag(
-                 { QString(), developerRule, QStringLiteral("  VOICE ISOLATION + NORMALIZE TEST"), developerRule, QString(),
-                   QStringLiteral("Testing Parakeet v3 with:"), QStringLiteral("  • Raw (no preprocessing)"),
-                   QStringLiteral("  • Voice Isolation: 40%, 60%, 80%"), QStringLiteral("  • Normalize only"),
-                   QStringLiteral("  • Voice Isolation 60% + Normalize"), QString(), QStringLiteral("Loading Parakeet v3 model...") },
-                 QStringLiteral("preprocessing comparison"), QStringLiteral("\n=== Preprocessing Test Complete ===\n"));
+        {QStringLiteral("--run-e2e-test"), [] {
+             const QString rule(70, QLatin1Char('='));
+             const QString closing = QStringLiteral("\n=== E2E Test Complete ===\n");
+             for (const QString& line : { rule, QStringLiteral("  END-TO-END TEST: APP vs HUMAN TIMELINE"), rule, QString() })
+                 printStdout(line);
+             if (!TranscriptionComparisonTest::shared().prepareEngine(closing))
+                 return false;
+             EndToEndOptions options;
+             options.testFolder = MatchingEngineTest::defaultTestFolder();
+             options.llmModelName = QStringLiteral("qwen3.5:9b");
+             options.llmBackendName = QStringLiteral("ollama");
+             options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
+             const bool passed = !MatchingEngineTest::shared().runEndToEndTest(options).isFailure();
+             printStdout(closing);
+             return passed;
          }},
     };
     return table;

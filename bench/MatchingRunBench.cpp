@@ -66,11 +66,8 @@ void seedDay(AppState& state, int scenes, int linesPerScene)
             line.dialogue = words.join(QLatin1Char(' ')) + QLatin1Char('.');
             lines.append(line);
             words.removeAt(static_cast<int>(random() % 8));
-            Caption caption;
-            caption.text = words.join(QLatin1Char(' '));
-            caption.startTime = frame;
-            caption.endTime = frame + 75;
-            captions.append(caption);
+            captions.append(Caption { .text = words.join(QLatin1Char(' ')), .startTime = frame, .endTime = frame + 75,
+                                      .clipName = std::nullopt });
             frame += 100;
         }
         transcripts.insert(clip, captions);

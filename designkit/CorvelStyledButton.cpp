@@ -94,8 +94,8 @@ void CorvelStyledButton::leaveEvent(QEvent* event)
 
 QFont CorvelStyledButton::labelFont() const
 {
-    if (const auto spec = m_style->font())
-        return spec->font();
+    if (const auto fontSpec = m_style->font())
+        return fontSpec->font();
     return font();
 }
 

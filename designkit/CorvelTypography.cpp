@@ -138,8 +138,8 @@ CorvelFontSpec display(double size, QFont::Weight weight)
 
 CorvelFontSpec mono(double size, QFont::Weight weight)
 {
-    CorvelFontSpec spec { QStringLiteral("system-monospaced"), size, true, weight };
-    return spec;
+    CorvelFontSpec fontSpec { QStringLiteral("system-monospaced"), size, true, weight };
+    return fontSpec;
 }
 
 } // namespace CorvelTypeface

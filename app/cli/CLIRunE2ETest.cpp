@@ -1,5 +1,6 @@
-// The evaluation runner of the command line: the batch evaluation and the end-to-end mode with
-// its options banner, result summary and optional baseline file.
+// The evaluation runner of the command line: the batch evaluation, the event-direct evaluation,
+// the word-boost gate and the end-to-end mode with its options banner, result summary and
+// optional baseline file.
 #include "cli/CLIAdapter.h"
 
 #include "core/AppPaths.h"
@@ -8,6 +9,8 @@
 #include "evaluation/EndToEndResult.h"
 #include "evaluation/EvaluationLog.h"
 #include "evaluation/MatchingEngineTest.h"
+#include "evaluation/eventeval/EventDirectEvaluation.h"
+#include "evaluation/eventeval/WordBoostGate.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,11 +82,16 @@ int CLIAdapter::runE2ETest(const QStringList& args)
         const bool readable = MatchingEngineTest::shared().runBatchTest(*root, true, true, hasFlag(QStringLiteral("--asr-bias"), args));
         return readable ? 0 : 1;
     }
-    for (const char* flag : { "--run-event-eval", "--run-wordboost-gate" }) {
-        if (positionalArg(QString::fromLatin1(flag), args)) {
-            logError(QString::fromLatin1(flag) + QStringLiteral(" is not available in this build"));
-            return 1;
-        }
+    // The production-path evaluations: status 1 when they ended on an error line.
+    const std::optional<QString> eventEval = positionalArg(QStringLiteral("--run-event-eval"), args);
+    const std::optional<QString> wordBoost = positionalArg(QStringLiteral("--run-wordboost-gate"), args);
+    if (eventEval || wordBoost) {
+        const QString titles = positionalArg(QStringLiteral("--titles"), args).value_or(QString());
+        const std::optional<QString> scene = positionalArg(QStringLiteral("--scene-filter"), args);
+        const std::optional<QString> eventName = positionalArg(QStringLiteral("--event-filter"), args);
+        const bool reported = eventEval ? EventDirectEvaluation().run(*eventEval, titles, scene, eventName)
+                                        : WordBoostGate().run(*wordBoost, titles, scene, eventName);
+        return reported ? 0 : 1;
     }
 
     const QString testType = positionalArg(QStringLiteral("--run-test"), args).value_or(QStringLiteral("e2e"));

@@ -60,11 +60,11 @@ QList<Caption> CaptionRoundTripTest::readGapCaptions(const FCPXMLDocument& docum
         for (const FCPXMLElement& anchored : item.anchoredItems()) {
             if (!anchored.is(FCPXMLElementKind::Caption))
                 continue;
-            Caption caption;
-            caption.startTime = frames(anchored.offset(), fps);
-            caption.endTime = caption.startTime + frames(anchored.duration(), fps);
-            caption.text = textOf(anchored);
-            captions.append(caption);
+            const qint64 start = frames(anchored.offset(), fps);
+            captions.append(Caption { .text = textOf(anchored),
+                                      .startTime = start,
+                                      .endTime = start + frames(anchored.duration(), fps),
+                                      .clipName = std::nullopt });
         }
     }
     return captions;

@@ -85,11 +85,12 @@ bool TimelineEditStore::saveTimelineEdits(const TimelineEditsMap& edits, const Q
 
     // Write every clip first; only then clear out files that belong to no clip of the store,
     // so that a failed write never leaves a clip without any file.
+    const QHash<QString, QString> baseNames = SessionFiles::clipFileBaseNames(edits.keys());
     QSet<QString> expected;
     int written = 0;
     int totalKeywords = 0;
     for (auto it = edits.begin(); it != edits.end(); ++it) {
-        const QString baseName = SessionFiles::clipFileBaseName(it.key());
+        const QString baseName = baseNames.value(it.key());
         expected.insert(baseName);
         const ClipEditWrapper wrapper { it.key(), it.value() };
         QString error;
@@ -173,7 +174,7 @@ TimelineEditStore::LoadOutcome TimelineEditStore::loadTimelineEdits(const QStrin
             }
             if (!wrapper) {
                 warn(QStringLiteral("⚠️ FAILED to load clip edits from '%1': %2").arg(info.fileName(), error));
-                outcome.unreadableFiles.append(relative);
+                outcome.unreadableFiles.append(DamagedFile {relative, error, {}});
                 continue;
             }
             outcome.edits.insert(wrapper->clipName, wrapper->edits);
@@ -210,7 +211,7 @@ TimelineEditStore::LoadOutcome TimelineEditStore::loadTimelineEdits(const QStrin
         }
     }
     warn(QStringLiteral("⚠️ FAILED to load legacy timeline_edits.json: %1").arg(error));
-    outcome.unreadableFiles.append(legacyFileName());
+    outcome.unreadableFiles.append(DamagedFile {legacyFileName(), error, {}});
     return outcome;
 }
 

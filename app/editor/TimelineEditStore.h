@@ -4,6 +4,7 @@
 // blocks piled onto one start on load, the fallback to the old single file
 // "timeline_edits.json", and the clean-up of stored done-marks.
 #include "model/ClipTimelineEdits.h"
+#include "sessions/SessionRecords.h"
 
 #include <QSet>
 #include <QString>
@@ -24,7 +25,7 @@ public:
     static QString legacyFileName() { return QStringLiteral("timeline_edits.json"); }
 
     // Writes one file per clip into "<sessionDir>/timeline_edits" (names from
-    // SessionFiles::clipFileBaseName), then removes the folder's other ".json" files, verifies
+    // SessionFiles::clipFileBaseNames), then removes the folder's other ".json" files, verifies
     // the folder and removes the old single file. An empty store removes the folder instead.
     // Answers false when a file could not be written.
     static bool saveTimelineEdits(const TimelineEditsMap& edits, const QString& sessionDir);
@@ -34,8 +35,8 @@ public:
 
     struct LoadOutcome {
         TimelineEditsMap edits;
-        // Files that exist but could not be read or decoded, relative to the session folder.
-        QStringList unreadableFiles;
+        // Files that exist but could not be read or decoded (paths relative to the session folder).
+        QList<DamagedFile> unreadableFiles;
     };
     // Reads the folder (or, when it yields no clip, the old single file) and repairs co-located
     // blocks with the given frame rate (0 when the session has no imported event).

@@ -1,5 +1,7 @@
 #include "evaluation/EventDirectEvalHelpers.h"
 
+#include "core/Log.h"
+#include "evaluation/EditorTitles.h"
 #include "evaluation/EvaluationText.h"
 #include "time/FrameMath.h"
 
@@ -52,4 +54,41 @@ int EventDirectEvalHelpers::coverage(const QString& transcript, const QStringLis
             ++found;
     }
     return found;
+}
+
+EventDirectEvalHelpers::LogFunction EventDirectEvalHelpers::consoleLog(const QString& component)
+{
+    return [component](const QString& line) {
+        printStdout(line);
+        klog(component, line);
+    };
+}
+
+std::optional<QList<HumanTitle>> EventDirectEvalHelpers::readTitles(const QString& titlesPath, const QString& eventPath,
+                                                                    const LogFunction& log)
+{
+    const std::optional<QString> titlesText = readFCPXML(titlesPath);
+    if (!titlesText || !readFCPXML(eventPath)) {
+        log(QStringLiteral("ERROR: cannot read XML"));
+        return std::nullopt;
+    }
+    try {
+        return EditorTitles::parseHumanTitles(*titlesText, EditorTitles::detectFrameRate(*titlesText));
+    } catch (const std::exception&) {
+        log(QStringLiteral("ERROR: parse titles"));
+    }
+    return std::nullopt;
+}
+
+QList<HumanTitle> EventDirectEvalHelpers::titlesOnClips(const QList<HumanTitle>& titles, const std::optional<QString>& sceneFilter)
+{
+    QList<HumanTitle> kept;
+    for (const HumanTitle& title : titles) {
+        if (title.isActionCut || !title.clipName)
+            continue;
+        if (sceneFilter && !title.clipName->startsWith(*sceneFilter))
+            continue;
+        kept.append(title);
+    }
+    return kept;
 }

@@ -2,15 +2,29 @@
 // Helpers of the production-path evaluations (event-direct and word-boost): reading an FCPXML
 // file or bundle, the matcher's record of an imported clip on a synthetic timeline, and the
 // phrase coverage of a transcript.
+#include "evaluation/HumanTitle.h"
 #include "model/event/EventImportResult.h"
 #include "model/event/SyncClipData.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class EventDirectEvalHelpers {
 public:
+    using LogFunction = std::function<void(const QString&)>;
+
+    // Prints the line and writes it to the system log under the component.
+    static LogFunction consoleLog(const QString& component);
+    // The titles of the titles file, after proving the event file readable too; logs
+    // "ERROR: cannot read XML" or "ERROR: parse titles" and answers none on failure.
+    static std::optional<QList<HumanTitle>> readTitles(const QString& titlesPath, const QString& eventPath,
+                                                       const LogFunction& log);
+    // The titles that are no Action-Cut markers and sit on a clip whose name (with a filter)
+    // begins with the filter, in their order.
+    static QList<HumanTitle> titlesOnClips(const QList<HumanTitle>& titles, const std::optional<QString>& sceneFilter);
+
     // Each clip of a scene gets its own stretch of this many frames.
     static constexpr int64_t kClipSpacing = 100000;
 

@@ -7,6 +7,7 @@
 #include "evaluation/EvaluationScope.h"
 #include "evaluation/EvaluationText.h"
 #include "evaluation/EvaluationTranscriptCache.h"
+#include "evaluation/verification/VerificationStages.h"
 #include "core/AppPaths.h"
 #include "core/TaskWaiter.h"
 #include "core/ValueFormatter.h"
@@ -295,12 +296,15 @@ EndToEndResult MatchingEngineTest::runEndToEndTest(const EndToEndOptions& option
         ctcTimer.start();
         try {
             const CTCForcedAligner::AlignmentResult alignment = CTCForcedAligner::align(audioPath, lines);
+            qsizetype aligned = 0;
             for (const CTCForcedAligner::KeywordAlignment& entry : alignment.keywords) {
+                if (EvaluationScope::alignmentHasStart(entry))
+                    ++aligned;
                 if (auto result = EvaluationScope::alignmentToMatchResult(entry, lines, EvaluationScope::kCaptionFps))
                     results.append(*result);
             }
             log.log(QStringLiteral("[CTC] Aligned %1/%2 keywords in %3s (audio %4s, %5 words)")
-                        .arg(results.size())
+                        .arg(aligned)
                         .arg(lines.size())
                         .arg(ValueFormatter::fixed(static_cast<double>(ctcTimer.elapsed()) / 1000.0, 1),
                              ValueFormatter::fixed(alignment.audio_duration, 1))
@@ -346,6 +350,9 @@ EndToEndResult MatchingEngineTest::runEndToEndTest(const EndToEndOptions& option
     // 9. Audio check.
     if (options.useAudioSanity)
         logAudioSanity(audioPath, lines, results, log, details);
+
+    // 10. Language-model stages.
+    VerificationStages::runAll(options, { lines, results, details, log }, EvaluationScope::kCaptionFps);
 
     // 11. Report.
     EvaluationReport::Inputs inputs;

@@ -1,5 +1,6 @@
 #include "sessions/SessionFiles.h"
 
+#include "core/JsonEncoding.h"
 #include "core/Log.h"
 
 #include <QCryptographicHash>
@@ -9,9 +10,6 @@
 #include <QStringDecoder>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -31,6 +29,23 @@ bool isHashEnding(QStringView text)
     return true;
 }
 
+// True for a base name of the form "<name>~<hash>", which the loader reads back as "<name>".
+bool looksHashed(const QString& baseName)
+{
+    const qsizetype at = baseName.lastIndexOf(hashSeparator);
+    return at >= 0 && isHashEnding(QStringView(baseName).mid(at + 1));
+}
+
+// "<safe name, shortened to fit>~<first hex digits of the name's SHA-256>".
+QString hashedBaseName(const QString& clipName)
+{
+    QString safe = SessionFiles::safeFileName(clipName);
+    while (safe.toUtf8().size() > maxSafeBytes)
+        safe.chop(1);
+    const QByteArray hash = QCryptographicHash::hash(clipName.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return safe + hashSeparator + QString::fromLatin1(hash.left(hashLength));
+}
+
 }
 
 QString SessionFiles::safeFileName(const QString& clipName)
@@ -42,25 +57,30 @@ QString SessionFiles::safeFileName(const QString& clipName)
     return safe;
 }
 
-QString SessionFiles::clipFileBaseName(const QString& clipName)
+QHash<QString, QString> SessionFiles::clipFileBaseNames(const QList<QString>& clipNames)
 {
-    QString safe = safeFileName(clipName);
-    const bool plain = safe == clipName && !clipName.contains(hashSeparator)
-        && clipName.toUtf8().size() <= maxSafeBytes && !clipName.isEmpty();
-    if (plain)
-        return safe;
-    while (safe.toUtf8().size() > maxSafeBytes)
-        safe.chop(1);
-    const QByteArray hash = QCryptographicHash::hash(clipName.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return safe + hashSeparator + QString::fromLatin1(hash.left(hashLength));
+    // Clips grouped by the file name the replacement rule gives them, each group in order.
+    QHash<QString, QStringList> groups;
+    for (const QString& name : clipNames)
+        groups[safeFileName(name)].append(name);
+
+    QHash<QString, QString> result;
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const QString& safe = it.key();
+        QStringList& names = it.value();
+        names.sort();
+        names.removeDuplicates();
+        const QString owner = names.contains(safe) ? safe : names.first();
+        const bool plainAllowed = !safe.isEmpty() && safe.toUtf8().size() <= maxSafeBytes && !looksHashed(safe);
+        for (const QString& name : std::as_const(names))
+            result.insert(name, plainAllowed && name == owner ? safe : hashedBaseName(name));
+    }
+    return result;
 }
 
 QString SessionFiles::clipKeyFromBaseName(const QString& baseName)
 {
-    const qsizetype at = baseName.lastIndexOf(hashSeparator);
-    if (at >= 0 && isHashEnding(QStringView(baseName).mid(at + 1)))
-        return baseName.left(at);
-    return baseName;
+    return looksHashed(baseName) ? baseName.left(baseName.lastIndexOf(hashSeparator)) : baseName;
 }
 
 SessionFiles::ReadResult SessionFiles::readFile(const QString& path)
@@ -162,37 +182,5 @@ bool SessionFiles::writeAtomically(const QString& path, const QByteArray& bytes,
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
             return true;
     }
-    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("Cannot create the folder \"%1\".").arg(info.absolutePath());
-        return false;
-    }
-    const QString temporary = uniqueSiblingPath(path, QStringLiteral("tmp"));
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.close();
-        QFile::remove(temporary);
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        QFile::remove(temporary);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
+    return JsonEncoding::writeFileAtomically(path, bytes, error);
 }

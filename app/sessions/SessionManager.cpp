@@ -183,9 +183,12 @@ SessionManager::SessionFileError SessionManager::SessionFileError::sessionNotFou
     return SessionFileError(Kind::sessionNotFound, QStringLiteral("Session not found on disk."));
 }
 
-SessionManager::SessionFileError SessionManager::SessionFileError::invalidSource()
+SessionManager::SessionFileError SessionManager::SessionFileError::invalidSource(const QString& reason)
 {
-    return SessionFileError(Kind::invalidSource, QStringLiteral("That doesn't look like a Kestrune Pro session folder."));
+    QString message = QStringLiteral("That doesn't look like a Kestrune Pro session folder.");
+    if (!reason.isEmpty())
+        message += QLatin1Char(' ') + reason;
+    return SessionFileError(Kind::invalidSource, message);
 }
 
 SessionManager::SessionFileError SessionManager::SessionFileError::fileSystem(const QString& message)
@@ -264,14 +267,22 @@ QString SessionManager::sessionFolder(const QUuid& id) const
 
 QStringList SessionManager::unreadableFiles(const QUuid& sessionId) const
 {
-    return m_unreadable.value(sessionId);
+    QStringList files;
+    for (const DamagedFile& damaged : m_damaged.value(sessionId)) {
+        if (damaged.keptAs.isEmpty())
+            files.append(damaged.file);
+    }
+    return files;
 }
 
-void SessionManager::markUnreadable(const QUuid& id, const QString& relativePath)
+void SessionManager::markUnreadable(const QUuid& id, const QString& relativePath, const QString& reason)
 {
-    QStringList& files = m_unreadable[id];
-    if (!files.contains(relativePath))
-        files.append(relativePath);
+    QList<DamagedFile>& files = m_damaged[id];
+    for (const DamagedFile& damaged : std::as_const(files)) {
+        if (damaged.file == relativePath)
+            return;
+    }
+    files.append(DamagedFile {relativePath, reason, {}});
 }
 
 void SessionManager::setEventImportFunction(EventImportFunction function)
@@ -288,26 +299,51 @@ bool SessionManager::stateHasContent(const AppState& state) const
         || !state.timelineEdits().isEmpty() || state.eventXMLURL();
 }
 
-bool SessionManager::preserveUnreadableFiles(const QUuid& id, const QString& folder)
+void SessionManager::setAsideDamagedFiles(const QUuid& id, const QString& folder)
 {
-    const QStringList files = m_unreadable.value(id);
+    auto found = m_damaged.find(id);
+    if (found == m_damaged.end())
+        return;
     const QString tag = timestampTag();
-    for (const QString& relative : files) {
-        const QString path = join(folder, relative);
-        if (!pathExists(path))
+    bool changed = false;
+    QList<DamagedFile> kept;
+    for (DamagedFile damaged : std::as_const(found.value())) {
+        const QString path = join(folder, damaged.file);
+        if (!damaged.keptAs.isEmpty() || !pathExists(path)) {
+            // Already set aside, or gone since the load (then there is nothing left to keep).
+            if (!damaged.keptAs.isEmpty())
+                kept.append(damaged);
+            changed = changed || damaged.keptAs.isEmpty();
             continue;
-        QString target = path + QStringLiteral(".unreadable-") + tag;
-        if (pathExists(target))
-            target = SessionFiles::uniqueSiblingPath(path, QStringLiteral("unreadable"));
-        if (!QFile::rename(path, target)) {
-            warn(QStringLiteral("⚠️ Cannot keep unreadable %1 aside — session not saved, nothing overwritten")
-                     .arg(relative));
-            return false;
         }
-        log(QStringLiteral("Kept unreadable %1 as %2").arg(relative, QFileInfo(target).fileName()));
+        // "unreadable/<time>/<its own path>", which no save writes or removes; beside the file
+        // itself when that folder cannot be made.
+        QString target = join(folder, setAsideFolderName() + QLatin1Char('/') + tag + QLatin1Char('/') + damaged.file);
+        if (pathExists(target))
+            target = SessionFiles::uniqueSiblingPath(target, QStringLiteral("copy"));
+        bool moved = QDir().mkpath(QFileInfo(target).absolutePath()) && QDir().rename(path, target);
+        if (!moved) {
+            target = SessionFiles::uniqueSiblingPath(path, QStringLiteral("unreadable"));
+            moved = QDir().rename(path, target);
+        }
+        if (moved) {
+            damaged.keptAs = QDir(folder).relativeFilePath(target);
+            changed = true;
+            warn(QStringLiteral("⚠️ Set aside %1, which could not be read (%2), as %3 — the rest of the session "
+                                "is saved as usual")
+                     .arg(damaged.file, damaged.reason, damaged.keptAs));
+        } else {
+            warn(QStringLiteral("⚠️ Cannot set aside %1, which could not be read (%2) — it is left as it is")
+                     .arg(damaged.file, damaged.reason));
+        }
+        kept.append(damaged);
     }
-    m_unreadable.remove(id);
-    return true;
+    if (kept.isEmpty())
+        m_damaged.erase(found);
+    else
+        found.value() = kept;
+    if (changed)
+        emit damagedFilesChanged(id);
 }
 
 void SessionManager::save(AppState& appState, const std::optional<QString>& name)
@@ -322,9 +358,8 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     const QString folder = sessionFolder(id);
     QDir().mkpath(folder);
 
-    // Files that could not be read at load are set aside, never overwritten.
-    if (m_unreadable.contains(id) && !preserveUnreadableFiles(id, folder))
-        return;
+    // Files that could not be read at load are moved aside first, never written over.
+    setAsideDamagedFiles(id, folder);
 
     // 4.-6. Name, dates and counts.
     const auto existing = std::find_if(m_sessions.cbegin(), m_sessions.cend(),
@@ -381,9 +416,10 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
         const EventDirectCaptions& clipCaptions = appState.eventDirectCaptions();
         if (!clipCaptions.isEmpty()) {
             QDir().mkpath(captionsDir);
+            const QHash<QString, QString> baseNames = SessionFiles::clipFileBaseNames(clipCaptions.keys());
             QSet<QString> expected;
             for (auto it = clipCaptions.begin(); it != clipCaptions.end(); ++it) {
-                const QString baseName = SessionFiles::clipFileBaseName(it.key());
+                const QString baseName = baseNames.value(it.key());
                 expected.insert(baseName);
                 QString error;
                 if (!SessionFiles::writeAtomically(join(captionsDir, baseName + QStringLiteral(".json")),
@@ -516,7 +552,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
     cancelMigration();
     appState.reset(false);
     setCurrentSessionId(sessionId);
-    m_unreadable.remove(sessionId);
+    const bool hadDamagedFiles = m_damaged.remove(sessionId) > 0;
 
     // Reads one file; a file that exists but cannot be read marks the session unreadable.
     const auto readBytes = [&](const QString& relative, QString* error) -> std::optional<QByteArray> {
@@ -524,7 +560,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
         if (error)
             *error = read.error;
         if (read.exists && !read.bytes)
-            markUnreadable(sessionId, relative);
+            markUnreadable(sessionId, relative, read.error);
         if (!read.exists)
             return std::nullopt;
         return read.bytes;
@@ -539,7 +575,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
         }
         const std::optional<QString> text = SessionFiles::decodeUtf8(*bytes, &error);
         if (!text) {
-            markUnreadable(sessionId, relative);
+            markUnreadable(sessionId, relative, error);
             warn(QStringLiteral("⚠️ Cannot read %1: %2").arg(relative, error));
         }
         return text;
@@ -555,13 +591,13 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
         }
         const std::optional<QJsonValue> value = JsonCoding::parse(*bytes, &error);
         if (!value) {
-            markUnreadable(sessionId, relative);
+            markUnreadable(sessionId, relative, error);
             warn(QStringLiteral("⚠️ FAILED to load %1: %2").arg(relative, error));
         }
         return value;
     };
     const auto decodeFailed = [&](const QString& relative, const QString& error) {
-        markUnreadable(sessionId, relative);
+        markUnreadable(sessionId, relative, error);
         warn(QStringLiteral("⚠️ FAILED to load %1: %2").arg(relative, error));
     };
 
@@ -612,7 +648,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
                         captionError = decoded.error;
                     }
                     if (!captions) {
-                        markUnreadable(sessionId, relative);
+                        markUnreadable(sessionId, relative, captionError);
                         warn(QStringLiteral("⚠️ Failed to decode captions %1: %2").arg(file.fileName(), captionError));
                         continue;
                     }
@@ -625,7 +661,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
             appState.setEventDirectCaptions(clipCaptions);
             log(QStringLiteral("Loaded Event-Direct: %1 clips").arg(clipCaptions.size()));
         } else {
-            markUnreadable(sessionId, kEventDirectFile);
+            markUnreadable(sessionId, kEventDirectFile, error);
             warn(QStringLiteral("⚠️ FAILED to load event_direct.json: %1").arg(error));
         }
     }
@@ -704,8 +740,8 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
     {
         const double fps = appState.eventDirectResult() ? appState.eventDirectResult()->frameRate : 0.0;
         TimelineEditStore::LoadOutcome outcome = TimelineEditStore::loadTimelineEdits(folder, fps);
-        for (const QString& relative : std::as_const(outcome.unreadableFiles))
-            markUnreadable(sessionId, relative);
+        for (const DamagedFile& damaged : std::as_const(outcome.unreadableFiles))
+            markUnreadable(sessionId, damaged.file, damaged.reason);
         appState.setTimelineEdits(outcome.edits);
     }
 
@@ -781,10 +817,8 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
                             "against them exports at the pre-fix position. Re-run \"Transcribe Clips\", then Matching.")
                  .arg(appState.eventDirectCaptionsGeometryVersion())
                  .arg(currentCaptionGeometryVersion));
-    if (isSessionUnreadable(sessionId))
-        warn(QStringLiteral("⚠️ Session %1 has files that cannot be read (%2) — autosave skips this session so "
-                            "they are not overwritten")
-                 .arg(idText, unreadableFiles(sessionId).join(QStringLiteral(", "))));
+    if (hadDamagedFiles || m_damaged.contains(sessionId))
+        emit damagedFilesChanged(sessionId);
 
     // 18.
     scheduleEventDirectMigrationIfNeeded(appState);
@@ -792,12 +826,37 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
 
 // --------------------------------------------------------------------- list and restore
 
+namespace {
+
+// A list entry whose "session.json" cannot be read, or whose identity belongs to another folder:
+// named after its folder, with a stable identity of its own, never restored on its own.
+SessionInfo placeholderFor(const QFileInfo& entry, const QString& folderName, const QUuid& id)
+{
+    SessionInfo placeholder;
+    placeholder.id = id;
+    placeholder.name = folderName;
+    // Whole seconds, as the dates of every stored session are.
+    const QDateTime modified = entry.lastModified().toUTC();
+    placeholder.created = modified.addMSecs(-modified.time().msec());
+    placeholder.modified = placeholder.created;
+    placeholder.isReadable = false;
+    return placeholder;
+}
+
+} // namespace
+
 void SessionManager::loadSessionList()
 {
+    struct Candidate {
+        QFileInfo entry;
+        QString folderName;
+        SessionInfo info;
+        // 0: the folder is named exactly after the identity; 1: its name reads as that identity
+        // in another spelling; 2: any other folder (renamed by hand, or a copy).
+        int rank = 2;
+    };
     const QDir root(m_sessionsDir);
-    QList<SessionInfo> list;
-    QHash<QUuid, QString> folders;
-    QHash<QUuid, QDateTime> fileTimes;
+    QList<Candidate> candidates;
     if (root.exists()) {
         const QFileInfoList entries =
             root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -816,23 +875,41 @@ void SessionManager::loadSessionList()
                     warn(QStringLiteral("⚠️ Corrupt session.json at %1: %2").arg(sessionPath, error));
             }
             const QString folderName = entry.fileName().chopped(folderExtension().size() + 1);
-            if (!info) {
-                // A stable identity from the folder's own name; never restored on its own.
-                SessionInfo placeholder;
-                const auto parsed = JsonEncoding::uuidFromString(folderName);
-                placeholder.id = parsed && !parsed->isNull() ? *parsed : QUuid::createUuidV5(kFolderNamespace, folderName);
-                placeholder.name = folderName;
-                placeholder.created = entry.lastModified().toUTC();
-                placeholder.modified = placeholder.created;
-                placeholder.isReadable = false;
-                info = placeholder;
-            }
-            if (folders.contains(info->id))
-                continue; // a second folder claiming the same identity is not listed twice
-            folders.insert(info->id, entry.absoluteFilePath());
-            fileTimes.insert(info->id, QFileInfo(sessionPath).lastModified());
-            list.append(*info);
+            const auto parsed = JsonEncoding::uuidFromString(folderName);
+            const std::optional<QUuid> folderId = parsed && !parsed->isNull() ? parsed : std::nullopt;
+            if (!info)
+                info = placeholderFor(entry, folderName,
+                                      folderId.value_or(QUuid::createUuidV5(kFolderNamespace, folderName)));
+            Candidate candidate {entry, folderName, *info, 2};
+            if (folderName == JsonEncoding::uuidToString(info->id))
+                candidate.rank = 0;
+            else if (folderId == info->id)
+                candidate.rank = 1;
+            candidates.append(candidate);
         }
+    }
+    // The folder named after an identity is that session; another folder holding the same
+    // identity (a copy made beside it) is listed on its own, never in its place.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+    QList<SessionInfo> list;
+    QHash<QUuid, QString> folders;
+    QHash<QUuid, QDateTime> fileTimes;
+    for (Candidate& candidate : candidates) {
+        if (folders.contains(candidate.info.id)) {
+            const QUuid ownId = QUuid::createUuidV5(kFolderNamespace, candidate.folderName);
+            if (folders.contains(ownId))
+                continue;
+            if (!m_reportedDuplicateFolders.contains(candidate.entry.fileName())) {
+                m_reportedDuplicateFolders.insert(candidate.entry.fileName());
+                log(QStringLiteral("%1 holds the identity of %2 — listed on its own")
+                        .arg(candidate.entry.fileName(), QFileInfo(folders.value(candidate.info.id)).fileName()));
+            }
+            candidate.info = placeholderFor(candidate.entry, candidate.folderName, ownId);
+        }
+        folders.insert(candidate.info.id, candidate.entry.absoluteFilePath());
+        fileTimes.insert(candidate.info.id, QFileInfo(join(candidate.entry.absoluteFilePath(), kSessionFile)).lastModified());
+        list.append(candidate.info);
     }
     // Newest first; equal times (whole seconds) by the later save in this process, then by the
     // later written "session.json".
@@ -903,8 +980,6 @@ void SessionManager::autosaveIfNeeded()
         return;
     if (state->autoSequenceXML().isEmpty() && state->keywordOrder().isEmpty())
         return;
-    if (m_currentSessionId && isSessionUnreadable(*m_currentSessionId))
-        return;
     save(*state);
 }
 
@@ -913,11 +988,6 @@ void SessionManager::autosaveNow()
     AppState* state = m_autosaveAppState.data();
     if (!state)
         return;
-    if (m_currentSessionId && isSessionUnreadable(*m_currentSessionId)) {
-        warn(QStringLiteral("⚠️ Autosave skipped: session %1 has files that cannot be read")
-                 .arg(JsonEncoding::uuidToString(*m_currentSessionId)));
-        return;
-    }
     save(*state);
 }
 
@@ -1015,14 +1085,24 @@ void SessionManager::exportSession(const QUuid& sessionId, const QString& destin
 QUuid SessionManager::importSession(const QString& source)
 {
     const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists())
+        throw SessionFileError::invalidSource(QStringLiteral("\"%1\" doesn't exist.").arg(sourceInfo.fileName()));
     if (!sourceInfo.isDir())
-        throw SessionFileError::invalidSource();
-    const SessionFiles::ReadResult read = SessionFiles::readFile(join(sourceInfo.absoluteFilePath(), kSessionFile));
-    std::optional<SessionInfo> info;
-    if (read.bytes && !QFileInfo(join(sourceInfo.absoluteFilePath(), kSessionFile)).isSymLink())
-        info = SessionInfo::decode(*read.bytes);
+        throw SessionFileError::invalidSource(QStringLiteral("\"%1\" is not a folder.").arg(sourceInfo.fileName()));
+    const QString infoPath = join(sourceInfo.absoluteFilePath(), kSessionFile);
+    const SessionFiles::ReadResult read = SessionFiles::readFile(infoPath);
+    if (!read.exists)
+        throw SessionFileError::invalidSource(QStringLiteral("It has no \"%1\".").arg(kSessionFile));
+    if (QFileInfo(infoPath).isSymLink())
+        throw SessionFileError::invalidSource(QStringLiteral("Its \"%1\" is a symbolic link.").arg(kSessionFile));
+    if (!read.bytes)
+        throw SessionFileError::invalidSource(
+            QStringLiteral("Its \"%1\" cannot be read: %2").arg(kSessionFile, read.error));
+    QString decodeError;
+    const std::optional<SessionInfo> info = SessionInfo::decode(*read.bytes, &decodeError);
     if (!info)
-        throw SessionFileError::invalidSource();
+        throw SessionFileError::invalidSource(
+            QStringLiteral("Its \"%1\" cannot be read: %2").arg(kSessionFile, decodeError));
 
     const QUuid newId = QUuid::createUuid();
     const QString staging = join(m_sessionsDir, QStringLiteral(".import-") + QUuid::createUuid().toString(QUuid::Id128));
@@ -1074,8 +1154,8 @@ void SessionManager::deleteSession(const QUuid& sessionId)
             state->reset(true);
         log(QStringLiteral("Cleared active session and its in-memory state (was deleted)"));
     }
-    if (removed)
-        m_unreadable.remove(sessionId);
+    if (removed && m_damaged.remove(sessionId) > 0)
+        emit damagedFilesChanged(sessionId);
     loadSessionList();
 }
 

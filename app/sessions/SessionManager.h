@@ -5,9 +5,10 @@
 // saves the active one every 5 seconds and on request, copies sessions in and out, deletes
 // them, and re-derives an outdated imported event in the background after a load.
 //
-// Files that exist but cannot be read are never overwritten or removed by the autosave: load
-// marks such a session unreadable, logs why, and the autosave skips it. An explicit save keeps
-// each damaged file next to itself ("<name>.unreadable-<time>") before it writes.
+// A file that exists but cannot be read or decoded never stops the session: load logs it and
+// loads the rest, and the next save (autosave included) first moves that one file into
+// "unreadable/<time>/" inside the session folder, so it is neither overwritten nor removed, and
+// then saves everything as usual. damagedFiles() lists such files for the screens.
 //
 // Main thread only.
 #include "model/event/EventImportResult.h"
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -38,7 +40,8 @@ public:
         enum class Kind { sessionNotFound, invalidSource, fileSystem };
 
         static SessionFileError sessionNotFound();
-        static SessionFileError invalidSource();
+        // "That doesn't look like …" followed by the reason (which file or key is missing).
+        static SessionFileError invalidSource(const QString& reason);
         static SessionFileError fileSystem(const QString& message);
 
         Kind kind() const { return m_kind; }
@@ -73,7 +76,8 @@ public:
     const std::optional<QUuid>& currentSessionId() const { return m_currentSessionId; }
     void setCurrentSessionId(const std::optional<QUuid>& id);
     QUuid sessionLoadToken() const { return m_sessionLoadToken; }
-    // The folder of a session: the one the list found for it, else "<root>/<ID>.kestrune".
+    // The folder of a session: "<root>/<ID>.kestrune"; for an entry the list found in a folder of
+    // another name (a folder renamed by hand, or a copy listed on its own), that folder.
     QString sessionFolder(const QUuid& id) const;
 
     // ---- save and load ----
@@ -83,18 +87,20 @@ public:
     // Replaces the state with a stored session and makes it the active one.
     void load(const QUuid& sessionId, AppState& appState);
 
-    // Files of the session that exist but could not be read at its load (relative paths);
-    // empty for a session that loaded cleanly or was never loaded.
+    // Files of the session that could not be read at its last load in this process, with the
+    // place a save moved each one to; empty for a session that loaded cleanly.
+    QList<DamagedFile> damagedFiles(const QUuid& sessionId) const { return m_damaged.value(sessionId); }
+    // The damaged files that no save has moved aside yet (paths relative to the session folder).
     QStringList unreadableFiles(const QUuid& sessionId) const;
-    bool isSessionUnreadable(const QUuid& sessionId) const { return !unreadableFiles(sessionId).isEmpty(); }
+    // The folder inside a session folder that keeps damaged files.
+    static QString setAsideFolderName() { return QStringLiteral("unreadable"); }
 
     // ---- list, restore and autosave ----
     void loadSessionList();
     // Loads the newest readable session; marks the state loaded when there is none.
     void loadMostRecentSession(AppState& appState);
     void startAutosave(AppState& appState);
-    // Saves the autosave's state at once (nothing before startAutosave, nothing for a session
-    // marked unreadable).
+    // Saves the autosave's state at once (nothing before startAutosave).
     void autosaveNow();
     bool autosaveActive() const { return m_autosaveActive; }
     bool isAutosaveTimerScheduled() const;
@@ -109,7 +115,8 @@ public:
     // complete. Throws SessionFileError.
     void exportSession(const QUuid& sessionId, const QString& destination);
     // Copies a session folder into the store under a new identity; returns the new id. Throws
-    // SessionFileError (invalidSource when the folder holds no readable "session.json").
+    // SessionFileError (invalidSource, saying which file or key is missing, when the folder holds
+    // no readable "session.json").
     QUuid importSession(const QString& source);
     // Removes the session folder; deleting the active session clears the state.
     void deleteSession(const QUuid& sessionId);
@@ -121,19 +128,20 @@ public:
 signals:
     void sessionsChanged();
     void currentSessionIdChanged();
+    void damagedFilesChanged(const QUuid& sessionId);
 
 private:
     struct MigrationTask;
 
     QString defaultFolder(const QUuid& id) const;
     bool stateHasContent(const AppState& state) const;
-    bool preserveUnreadableFiles(const QUuid& id, const QString& folder);
+    void setAsideDamagedFiles(const QUuid& id, const QString& folder);
     void autosaveIfNeeded();
     void scheduleAutosaveTimer();
     void pauseAutosaveTimer();
     void resumeAutosaveTimer();
     void attachLifecycleObserversIfNeeded();
-    void markUnreadable(const QUuid& id, const QString& relativePath);
+    void markUnreadable(const QUuid& id, const QString& relativePath, const QString& reason);
 
     void scheduleEventDirectMigrationIfNeeded(AppState& appState);
     void startMigration(AppState& appState);
@@ -145,7 +153,9 @@ private:
     QHash<QUuid, QString> m_folderById;
     std::optional<QUuid> m_currentSessionId;
     QUuid m_sessionLoadToken = QUuid::createUuid();
-    QHash<QUuid, QStringList> m_unreadable;
+    QHash<QUuid, QList<DamagedFile>> m_damaged;
+    // Folders already reported as holding another folder's identity (logged once each).
+    QSet<QString> m_reportedDuplicateFolders;
     // Order of saves and imports in this process: breaks ties between equal modification times.
     QHash<QUuid, quint64> m_writeSequence;
     quint64 m_writeCounter = 0;

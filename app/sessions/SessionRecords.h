@@ -82,3 +82,13 @@ struct SessionPaths {
 
     bool operator==(const SessionPaths& other) const = default;
 };
+
+// A file of a session folder that exists but could not be read or decoded when the session was
+// loaded. The next save moves it aside (never deletes it) before writing the rest.
+struct DamagedFile {
+    QString file;    // relative to the session folder, e.g. "settings.json" or "timeline_edits/A.json"
+    QString reason;  // why it could not be read
+    QString keptAs;  // where a save moved it, relative to the session folder; empty until then
+
+    bool operator==(const DamagedFile& other) const = default;
+};

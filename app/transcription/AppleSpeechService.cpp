@@ -4,6 +4,7 @@
 #include "transcription/AppleSpeechRecognition.h"
 #include "core/Log.h"
 #include "speech/PocketSphinxRecognizer.h"
+#include "speech/PocketSphinxRecognizerPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,11 +26,11 @@ struct RecognizerCallback {
     std::optional<SpeechRecognizerError> error;
 };
 
-RecognizerCallback runRecognizer(const QString& path)
+RecognizerCallback runRecognizer(const QString& path, const std::atomic_bool* cancel)
 {
     RecognizerCallback callback;
     QString error;
-    std::optional<SpeechRecognitionOutput> output = PocketSphinxRecognizer::shared().recognizeFile(path, &error);
+    std::optional<SpeechRecognitionOutput> output = PocketSphinxRecognizerPool::shared().recognizeFile(path, &error, cancel);
     if (!output) {
         callback.error = SpeechRecognizerError(error);
         return callback;
@@ -154,7 +155,8 @@ void AppleSpeechService::setIdle()
 }
 
 QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribe(QUrl audioURL, QString localeIdentifier,
-                                                                        ProgressHandler progressHandler)
+                                                                        ProgressHandler progressHandler,
+                                                                        const std::atomic_bool* cancel)
 {
     if (!m_isAuthorized) {
         const bool granted = co_await requestAuthorization();
@@ -183,7 +185,7 @@ QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribe(QUrl aud
     RecognitionCallbackHandler handler([&outcome](RecognitionCallbackHandler::Outcome result) {
         outcome = std::move(result);
     });
-    const RecognizerCallback callback = co_await QtConcurrent::run(runRecognizer, path);
+    const RecognizerCallback callback = co_await QtConcurrent::run(runRecognizer, path, cancel);
     handler.handle(callback.result, callback.error);
     if (!outcome) {
         // The recogniser always ends with a final result or an error; never wait forever.
@@ -221,7 +223,8 @@ QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribe(QUrl aud
 
 QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribeFromData(QByteArray audioData, QString filename,
                                                                                 QString localeIdentifier,
-                                                                                ProgressHandler progressHandler)
+                                                                                ProgressHandler progressHandler,
+                                                                                const std::atomic_bool* cancel)
 {
     logLine(QStringLiteral("transcribeFromData called - data: %1 bytes, filename: %2, locale: %3")
                 .arg(audioData.size())
@@ -253,7 +256,7 @@ QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribeFromData(
     QList<TranscriptionSegment> segments;
     std::exception_ptr failure;
     try {
-        segments = co_await transcribe(QUrl::fromLocalFile(tempPath), localeIdentifier, progressHandler);
+        segments = co_await transcribe(QUrl::fromLocalFile(tempPath), localeIdentifier, progressHandler, cancel);
         logLine(QStringLiteral("transcribeFromData returning %1 segments").arg(segments.size()));
     } catch (...) {
         failure = std::current_exception();

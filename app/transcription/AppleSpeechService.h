@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -46,13 +47,17 @@ public:
     void checkAuthorization();
     QCoro::Task<bool> requestAuthorization();
 
-    // Whole file → joined sentence-like segments (no speaker, no word list).
+    // Whole file → joined sentence-like segments (no speaker, no word list). The utterances of
+    // the file are recognised in parallel (PocketSphinxRecognizerPool); several calls may run at
+    // once. A set *cancel stops the recognition before its next utterance (it then fails).
     QCoro::Task<QList<TranscriptionSegment>> transcribe(QUrl audioURL, QString localeIdentifier,
-                                                        ProgressHandler progressHandler = {});
+                                                        ProgressHandler progressHandler = {},
+                                                        const std::atomic_bool* cancel = nullptr);
     // Bytes of an audio file → temporary file → transcribe → file removed.
     QCoro::Task<QList<TranscriptionSegment>> transcribeFromData(QByteArray audioData, QString filename,
                                                                 QString localeIdentifier,
-                                                                ProgressHandler progressHandler = {});
+                                                                ProgressHandler progressHandler = {},
+                                                                const std::atomic_bool* cancel = nullptr);
 
     // Language code → locale identifier ("en" → "en-US"); unknown codes come back unchanged.
     static QString localeIdentifier(const QString& languageCode);

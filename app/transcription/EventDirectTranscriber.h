@@ -4,6 +4,12 @@
 // from the content-addressed transcript cache when it can, otherwise extracts that stretch and
 // transcribes it, and hands the group's captions to every camera clip and to the multicam clip,
 // each on its own timeline.
+//
+// Groups that need a transcription run side by side, up to maxParallelJobs() at once (one per
+// core unless set), each with its own audio and its own recogniser. Everything a run reports
+// (captions, their order, the skip and fail lists, the cache entries) is what a one-job run
+// gives: groups are taken up in order and their outcomes applied in order, and the progress
+// only rises as groups finish.
 #include "model/Caption.h"
 #include "audio/ClipAudioExtractor.h"
 #include "model/event/EventImportResult.h"
@@ -19,6 +25,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
@@ -70,8 +77,13 @@ public:
     QCoro::Task<ClipCaptions> transcribeAllClips(EventImportResult event, QString languageCode,
                                                  QStringList contextualStrings, TranscriptionModelVersion version,
                                                  bool forceRefresh);
-    // The running transcription stops at its next check.
+    // The running transcription stops at its next check; every running job stops soon, and the
+    // run ends once they all have.
     void cancel();
+
+    // How many groups are extracted and transcribed at once (0 or less: one per core).
+    void setMaxParallelJobs(int jobs) { m_maxParallelJobs = jobs; }
+    int maxParallelJobs() const;
 
     // The engine a run uses: speechAnalyzer for Chinese, Japanese and Korean, else the request.
     static TranscriptionModelVersion engineFor(const QString& languageCode, TranscriptionModelVersion requested);
@@ -114,22 +126,34 @@ public:
     using TranscribeFunction = std::function<QCoro::Task<QList<TranscriptionSegment>>(
         QByteArray audioData, QString filename, TranscriptionModelVersion version, QString languageCode,
         QStringList contextualStrings, ProgressHandler progress, const std::atomic_bool* cancel)>;
-    void setExtractFunctionForTesting(ExtractFunction function) { m_extract = std::move(function); }
-    void setTranscribeFunctionForTesting(TranscribeFunction function) { m_transcribe = std::move(function); }
+    // An empty function puts the real step back.
+    void setExtractFunctionForTesting(ExtractFunction function);
+    void setTranscribeFunctionForTesting(TranscribeFunction function);
 
 signals:
     void stateChanged();
 
 private:
+    struct RunState;
+    struct TranscriptionJob;
+
     EventDirectTranscriber();
 
+    // Takes up one group (main thread): the checks, the window and the cache; starts a job when
+    // the group needs a transcription.
+    void startGroup(const std::shared_ptr<RunState>& run, const EventClipGroup& group, int index);
+    // Applies a finished group's outcome to the result and the lists, in group order; false when
+    // the group ended by cancellation.
+    bool applyGroup(const std::shared_ptr<RunState>& run, const EventClipGroup& group, int index,
+                    ClipCaptions& result);
+    // Extracts, transcribes and caches one group's window, then wakes the run.
+    QCoro::Task<> runJob(std::shared_ptr<RunState> run, TranscriptionJob job);
     // Extracts and transcribes one window; the group captions, or throws what the steps threw.
-    QCoro::Task<QList<Caption>> transcribeWindow(const EventClipGroup& group, const TranscriptionWindow& window,
-                                                 TranscriptionModelVersion engine, const QString& languageCode,
-                                                 const QStringList& contextualStrings, double frameRate, int index,
-                                                 int count);
+    QCoro::Task<QList<Caption>> transcribeWindow(const std::shared_ptr<RunState>& run, const TranscriptionJob& job);
     void finishRun();
     void setProgress(double value);
+    // The run's progress: the finished share of every group, never lower than before.
+    void updateProgress(const RunState& run);
 
     bool m_isTranscribing = false;
     double m_progress = 0;
@@ -138,6 +162,7 @@ private:
     QList<GroupIssue> m_skippedGroups;
     std::atomic_bool m_isCancelled {false};
     quint64 m_runToken = 0;
+    int m_maxParallelJobs = 0;
 
     ExtractFunction m_extract;
     TranscribeFunction m_transcribe;

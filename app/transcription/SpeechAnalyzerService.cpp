@@ -1,11 +1,12 @@
 #include "transcription/SpeechAnalyzerService.h"
 
+#include "core/CharacterPrefix.h"
+
 #include "core/ObservableSetter.h"
 #include "core/Log.h"
 #include "transcription/TranscriptionError.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 #include <utility>
 
 namespace {
@@ -28,16 +29,6 @@ public:
 private:
     std::function<void()> m_action;
 };
-
-// User-perceived characters.
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 TranscriptionSegment analyserSegment(const QString& text, double start, double end)
 {

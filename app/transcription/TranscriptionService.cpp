@@ -424,7 +424,7 @@ QCoro::Task<QList<TranscriptionSegment>> TranscriptionService::transcribeFromDat
         log(QStringLiteral("Using Apple Speech framework"));
         co_return co_await AppleSpeechService::shared().transcribeFromData(
             std::move(audioData), std::move(filename), AppleSpeechService::localeIdentifier(languageCode),
-            std::move(progressHandler));
+            std::move(progressHandler), cancel);
 
     case TranscriptionModelVersion::v2:
     case TranscriptionModelVersion::v3:

@@ -19,7 +19,9 @@ QString ensured(const QString& path)
     return path;
 }
 
-// A private folder is ours only if it is a real directory owned by us with mode 0700.
+// A private folder is ours only if it is a real directory owned by us that nobody else can
+// enter. A folder this call creates is made 0700; an existing one is used only when it already
+// is private, never changed (it may be a shared folder such as /tmp).
 bool makePrivateFolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -27,14 +29,11 @@ bool makePrivateFolder(const QString& path)
     if (::lstat(native.constData(), &st) != 0) {
         if (!QDir().mkpath(path))
             return false;
-        if (::lstat(native.constData(), &st) != 0)
+        if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
             return false;
+        return ::chmod(native.constData(), 0700) == 0;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 0777) != 0700)
-        ::chmod(native.constData(), 0700);
-    return true;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07077) == 0;
 }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 namespace {
 
@@ -49,10 +50,17 @@ struct PocketSphinxRecognizer::Impl {
         const QByteArray hmm = QFile::encodeName(acousticModelPath(modelDirectory));
         const QByteArray lm = QFile::encodeName(languageModelPath(modelDirectory));
         const QByteArray dict = QFile::encodeName(dictionaryPath(modelDirectory));
-        // The decoder's own progress output would flood the log: it goes nowhere. Silence
-        // removal stays off: it drops frames, and word times would no longer match the audio.
+        // The library's log stream is one for the whole process: the decoder's own progress
+        // output would flood the log, so it is switched off once, here, rather than per decoder
+        // with "-logfn" (which closes and reopens that shared stream while other decoders may be
+        // writing to it). Decoders are made one at a time; decoding runs in parallel.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { err_set_logfp(nullptr); });
+        static std::mutex creation;
+        std::lock_guard creating(creation);
+        // Silence removal stays off: it drops frames, and word times would no longer match the audio.
         config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                             dict.constData(), "-logfn", "/dev/null", "-remove_silence", "no", nullptr);
+                             dict.constData(), "-remove_silence", "no", nullptr);
         if (!config)
             return fail(QStringLiteral("The speech recogniser could not be configured."));
         decoder = ps_init(config);
@@ -173,17 +181,29 @@ std::optional<SpeechRecognitionOutput> PocketSphinxRecognizer::recognizeSamples(
     if (!d->load(error))
         return std::nullopt;
     SpeechRecognitionOutput output;
-    for (const Chunk& chunk : planChunks(samples, maxUtteranceSeconds, std::min(10.0, maxUtteranceSeconds / 3))) {
+    for (const Chunk& chunk : planChunks(samples, maxUtteranceSeconds, searchSecondsFor(maxUtteranceSeconds))) {
         const double offset = double(chunk.begin) / sampleRate;
         if (!d->decodeUtterance(samples.data() + chunk.begin, size_t(chunk.end - chunk.begin), offset, output.pieces,
                                 error))
             return std::nullopt;
     }
-    QStringList words;
-    for (const RecognizedWordPiece& piece : std::as_const(output.pieces))
-        words.append(piece.text);
-    output.formattedString = words.join(QLatin1Char(' '));
+    output.formattedString = formattedString(output.pieces);
     return output;
+}
+
+bool PocketSphinxRecognizer::recognizeUtterance(const int16_t* samples, size_t count, double offsetSeconds,
+                                                QList<RecognizedWordPiece>& out, QString* error)
+{
+    std::lock_guard lock(d->mutex);
+    return d->load(error) && d->decodeUtterance(samples, count, offsetSeconds, out, error);
+}
+
+QString PocketSphinxRecognizer::formattedString(const QList<RecognizedWordPiece>& pieces)
+{
+    QStringList words;
+    for (const RecognizedWordPiece& piece : pieces)
+        words.append(piece.text);
+    return words.join(QLatin1Char(' '));
 }
 
 std::vector<PocketSphinxRecognizer::Chunk> PocketSphinxRecognizer::planChunks(const std::vector<int16_t>& samples,

@@ -9,9 +9,10 @@
 //
 // A recogniser owns one decoder (loaded on first use, about a second); its calls are serialised,
 // so one instance may be used from several threads. shared() is the process-wide instance with
-// the installed model.
+// the installed model; PocketSphinxRecognizerPool decodes with several recognisers at once.
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +75,14 @@ public:
     // Recognises 16 kHz mono samples, in utterances of at most maxUtteranceSeconds (planChunks).
     std::optional<SpeechRecognitionOutput> recognizeSamples(const std::vector<int16_t>& samples, QString* error,
                                                             double maxUtteranceSeconds = 30.0);
+    // Decodes one utterance as a whole and appends its words, with times shifted by
+    // offsetSeconds, to out. False with *error on failure.
+    bool recognizeUtterance(const int16_t* samples, size_t count, double offsetSeconds,
+                            QList<RecognizedWordPiece>& out, QString* error);
+    // The search window, in seconds, that recognizeSamples hands to planChunks.
+    static double searchSecondsFor(double maxUtteranceSeconds) { return std::min(10.0, maxUtteranceSeconds / 3); }
+    // The pieces' texts joined by single spaces.
+    static QString formattedString(const QList<RecognizedWordPiece>& pieces);
 
     // Utterance ranges [begin, end) in samples covering all samples in order. A range is at most
     // maxSeconds long; a longer stretch is cut at the quietest 10 ms frame (energy averaged over

@@ -188,19 +188,18 @@ std::optional<DialogueKeyword> insertableKeyword(const EditorState& editor, cons
     if (!state)
         return std::nullopt;
     const QHash<QUuid, qsizetype> pos = positions(state->keywords());
-    const std::optional<qsizetype> ia =
-        after && pos.contains(after->id) ? std::optional<qsizetype>(pos.value(after->id)) : std::nullopt;
-    const std::optional<qsizetype> ib =
-        before && pos.contains(before->id) ? std::optional<qsizetype>(pos.value(before->id)) : std::nullopt;
+    // Script positions of the neighbours; -1 when there is none.
+    const qsizetype ia = after ? pos.value(after->id, -1) : -1;
+    const qsizetype ib = before ? pos.value(before->id, -1) : -1;
     const QSet<QUuid> placed = placedLines(editor);
-    const bool latest = ib && (!ia || preferring == GapFillPreference::leadIntoNext);
+    const bool latest = ib >= 0 && (ia < 0 || preferring == GapFillPreference::leadIntoNext);
     std::optional<DialogueKeyword> best;
     qsizetype bestPos = -1;
     for (const DialogueKeyword& line : editor.allKeywords()) {
         const qsizetype p = pos.value(line.id, -1);
         if (p < 0 || placed.contains(line.id) || !isInCurrentClipScene(editor, line))
             continue;
-        if ((ia && p <= *ia) || (ib && p >= *ib))
+        if ((ia >= 0 && p <= ia) || (ib >= 0 && p >= ib))
             continue;
         if (!best || (latest ? p > bestPos : p < bestPos)) {
             best = line;

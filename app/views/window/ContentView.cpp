@@ -10,6 +10,7 @@
 #include "core/UndoManager.h"
 #include "core/UserDefaults.h"
 #include "editor/EditorState.h"
+#include "editor/CompositionTimelinePlayer.h"
 #include "export/MulticamAngleSync.h"
 #include "model/AppState.h"
 #include "sessions/SessionManager.h"
@@ -69,6 +70,7 @@ ContentView::ContentView(AppState& appState, SessionManager& sessions, QWidget* 
     m_undo->setLevelsOfUndo(undoLevels);
     m_editor = new EditorState(this);
     m_editor->setCameraAngleSync(&MulticamAngleSync::shared());
+    m_editor->setPlayerFactory(CompositionTimelinePlayer::factory());
     m_matching = WindowMatching::create(this);
 
     const Appearance look = appearance(UserDefaults::shared());

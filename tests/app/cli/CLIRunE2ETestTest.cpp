@@ -142,3 +142,64 @@ TEST(CLIRunE2ETestTest, SummaryPromptWordsAndBaselineNames)
     EXPECT_EQ(CLIAdapter::baselineFileName(u("../../etc/x y"), u("2025-03-07_141502")),
               u("baseline_.._.._etc_x_y_2025-03-07_141502.txt"));
 }
+
+TEST(CLIRunE2ETestTest, EventDirectEvaluationReportsFromTheSeededCache)
+{
+    Home home;
+    const QString cacheFolder = home.temp() + u("/QXR_eventdirect_cache");
+    QDir().mkpath(cacheFolder);
+    QFile cache(cacheFolder + u("/all_ctx_v3.json"));
+    ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+    cache.write(R"({"15-1-1":[{"id":"6F1C1E52-0C39-4C57-9E43-1B1C2A3D4E5F","text":"Wo warst du gestern Abend?","startTime":24,"endTime":96,"clipName":"15-1-1"}]})");
+    cache.close();
+    const QString titles = fixtureFolder() + u("/Scene15/Scene15.fcpxmld");
+    const QString event = QStringLiteral(KESTRUNE_FIXTURES_DIR "/events/synced-clips.fcpxml");
+    const ProcessRun run = home.run({ u("--run-event-eval"), event, u("--titles"), titles });
+    EXPECT_EQ(run.status, 0) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("=== EVENT-DIRECT EVAL (REAL production path) ===\nevent: ") + event
+                                 + u("\nGT-titles: ") + titles + u("  scene: ALL\n"))) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("GT: 7 editor titles across 2 clips\nDerived 5 unique keywords\n"))) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("Loaded 1 clips from cache (") + cacheFolder + u("/all_ctx_v3.json)\n")));
+    EXPECT_FALSE(run.out.contains(u("Parakeet asrManager loaded")));
+    EXPECT_TRUE(run.out.contains(u("Event-Direct: 1 clips, 1 captions (ctx=true)\n")));
+    EXPECT_TRUE(QRegularExpression(u("\n  15-1-1           \\d/3 \\(\\d+%\\)\n  15-1-2           \\d/4 \\(\\d+%\\)\n"
+                                     "=== EVENT-DIRECT PER-CLIP RECALL\\+PRECISION \\(REAL path\\) ===\nRecall \\(ohne MOS\\): "))
+                    .match(run.out).hasMatch()) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("Precision (lower bound, ohne MOS): ")));
+
+    // Without titles the run stops after its header.
+    const ProcessRun bare = home.run({ u("--run-event-eval"), event });
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_TRUE(bare.out.endsWith(u("scene: ALL\nERROR: cannot read XML\n"))) << qPrintable(bare.out);
+}
+
+TEST(CLIRunE2ETestTest, WordBoostGateStopsAtTheMissingEngine)
+{
+    Home home;
+    const QString titles = fixtureFolder() + u("/Scene15/Scene15.fcpxmld");
+    const QString event = QStringLiteral(KESTRUNE_FIXTURES_DIR "/events/synced-clips.fcpxml");
+    const ProcessRun run = home.run({ u("--run-wordboost-gate"), event, u("--titles"), titles, u("--scene-filter"), u("15-1") });
+    EXPECT_EQ(run.status, 1) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.startsWith(u("=== WORD-BOOST GATE (experimental, audit B3) — scene 15-1 ===\n"
+                                     "GT phrases: 5 unique (across 2 clips)\nERROR: loadVocabulary "))) << qPrintable(run.out);
+    QFile vocabulary(home.temp() + u("/qxr_wordboost_vocab.txt"));
+    ASSERT_TRUE(vocabulary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vocabulary.readAll().split('\n').size(), 5);
+}
+
+TEST(CLIRunE2ETestTest, LanguageModelStagesReportAServerThatIsDown)
+{
+    Home home;
+    ASSERT_TRUE(seedScene(home.training(), home.temp() + u("/QXR_transcript_cache")));
+    qputenv("KESTRUNE_LLM_BASE_URL", "http://127.0.0.1:1");
+    const ProcessRun run = home.run({ u("--run-test"), u("e2e"), u("--folder"), u("Scene15"), u("--llm"), u("--llm-holistic"),
+                                      u("--llm-sequence") });
+    qunsetenv("KESTRUNE_LLM_BASE_URL");
+    EXPECT_EQ(run.status, 0) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("[LLM] Activating Ollama verifier with model: qwen3.5:9b\n"
+                                   "[LLM] Ollama not available, skipping verification\n"
+                                   "[LLM-Holistic] Activating Ollama with model: qwen3.5:9b\n"
+                                   "[LLM-Holistic] Ollama not available\n"))) << qPrintable(run.out);
+    EXPECT_FALSE(run.out.contains(u("[LLM-Sequence]")));
+    EXPECT_TRUE(run.out.contains(u("Recall:                  80.0%  (4 / 5)")));
+}

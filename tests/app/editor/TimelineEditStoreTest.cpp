@@ -40,19 +40,27 @@ QStringList jsonFilesIn(const QString& folder)
 
 TEST(TimelineEditStore, ClipNamesNeverShareAFile)
 {
-    // Names that the plain replacement rule would map to one file stay apart.
+    // Each clip is named by the replacement rule; only clips that would share a file get a
+    // hash, and every name in one store maps to its own file.
     const QStringList names {QStringLiteral("A B"), QStringLiteral("A_B"), QStringLiteral("A/B"), QStringLiteral("A:B"),
-                             QStringLiteral("A~B"), QString(), QString(400, QLatin1Char('x'))};
-    QSet<QString> baseNames;
-    for (const QString& name : names)
-        baseNames.insert(SessionFiles::clipFileBaseName(name));
-    EXPECT_EQ(baseNames.size(), names.size());
-    EXPECT_EQ(SessionFiles::clipFileBaseName(QStringLiteral("A_B")), QStringLiteral("A_B"));
-    EXPECT_EQ(SessionFiles::safeFileName(QStringLiteral("Scene 12/A: take 3")), QStringLiteral("Scene_12_A__take_3"));
-    EXPECT_TRUE(SessionFiles::clipFileBaseName(QStringLiteral("Scene 12/A: take 3")).startsWith(QStringLiteral("Scene_12_A__take_3~")));
-    EXPECT_LT(SessionFiles::clipFileBaseName(QString(400, QChar(0x00E9))).toUtf8().size(), 200);
-    EXPECT_EQ(SessionFiles::clipKeyFromBaseName(SessionFiles::clipFileBaseName(QStringLiteral("A B"))), QStringLiteral("A_B"));
+                             QStringLiteral("A~B"), QString(), QString(400, QLatin1Char('x')),
+                             QStringLiteral("Scene 12/A: take 3"), QStringLiteral("X~0123456789ab")};
+    const QHash<QString, QString> baseNames = SessionFiles::clipFileBaseNames(names);
+    EXPECT_EQ(QSet<QString>(baseNames.begin(), baseNames.end()).size(), names.size());
+    EXPECT_EQ(baseNames.value(QStringLiteral("A_B")), QStringLiteral("A_B"));
+    EXPECT_TRUE(baseNames.value(QStringLiteral("A B")).startsWith(QStringLiteral("A_B~")));
+    EXPECT_EQ(baseNames.value(QStringLiteral("A~B")), QStringLiteral("A~B"));
+    EXPECT_EQ(baseNames.value(QStringLiteral("Scene 12/A: take 3")), QStringLiteral("Scene_12_A__take_3"));
+    EXPECT_NE(baseNames.value(QStringLiteral("X~0123456789ab")), QStringLiteral("X~0123456789ab"));
+    EXPECT_LT(SessionFiles::clipFileBaseNames({QString(400, QChar(0x00E9))}).begin().value().toUtf8().size(), 200);
+    // Without "A_B" in the store, "A B" takes the plain name; with neither plain, the first does.
+    EXPECT_EQ(SessionFiles::clipFileBaseNames({QStringLiteral("A B")}).value(QStringLiteral("A B")), QStringLiteral("A_B"));
+    const auto pair = SessionFiles::clipFileBaseNames({QStringLiteral("A/B"), QStringLiteral("A B")});
+    EXPECT_EQ(pair.value(QStringLiteral("A B")), QStringLiteral("A_B"));
+    EXPECT_TRUE(pair.value(QStringLiteral("A/B")).startsWith(QStringLiteral("A_B~")));
+    EXPECT_EQ(SessionFiles::clipKeyFromBaseName(baseNames.value(QStringLiteral("A B"))), QStringLiteral("A_B"));
     EXPECT_EQ(SessionFiles::clipKeyFromBaseName(QStringLiteral("A_B")), QStringLiteral("A_B"));
+    EXPECT_EQ(SessionFiles::clipKeyFromBaseName(baseNames.value(QStringLiteral("X~0123456789ab"))), QStringLiteral("X~0123456789ab"));
 
     QTemporaryDir dir;
     TimelineEditsMap edits;
@@ -73,18 +81,18 @@ TEST(TimelineEditStore, SaveRemovesStaleFilesAndKeepsForeignOnes)
     ASSERT_TRUE(TimelineEditStore::saveTimelineEdits(edits, dir.path()));
     ASSERT_TRUE(sessiontest::writeAll(editsDir + QStringLiteral("/notes.txt"), "keep"));
     ASSERT_TRUE(sessiontest::writeAll(editsDir + QStringLiteral("/old.JSON"), "keep"));
-    // a file in the older naming scheme for a clip that the store still has
-    const QString oldName = editsDir + QStringLiteral("/Take_1.json");
+    // a file in the older, hashed naming scheme for a clip that the store still has
+    const QString oldName = editsDir + QStringLiteral("/Take_1~0123456789ab.json");
     edits.insert(QStringLiteral("Take 1"), clip({block(2, 3)}));
     ASSERT_TRUE(TimelineEditStore::saveTimelineEdits(edits, dir.path()));
-    ASSERT_TRUE(QFile::copy(editsDir + QLatin1Char('/') + SessionFiles::clipFileBaseName(QStringLiteral("Take 1")) + QStringLiteral(".json"), oldName));
+    ASSERT_TRUE(QFile::copy(editsDir + QStringLiteral("/Take_1.json"), oldName));
 
     edits.remove(QStringLiteral("A"));
     ASSERT_TRUE(TimelineEditStore::saveTimelineEdits(edits, dir.path()));
     const QStringList files = jsonFilesIn(editsDir);
     EXPECT_EQ(files.size(), 2);
     EXPECT_FALSE(files.contains(QStringLiteral("A.json")));
-    EXPECT_FALSE(files.contains(QStringLiteral("Take_1.json")));
+    EXPECT_EQ(files, (QStringList {QStringLiteral("B.json"), QStringLiteral("Take_1.json")}));
     EXPECT_TRUE(QFile::exists(editsDir + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QFile::exists(editsDir + QStringLiteral("/old.JSON")));
     // the empty keyword list is a real entry and survives
@@ -119,11 +127,10 @@ TEST(TimelineEditStore, ReadsFilesInTheOlderFormat)
     EXPECT_EQ(logs.count(QStringLiteral("no keywordId or keyword found, using orphan UUID")), 1);
     EXPECT_TRUE(logs.contains(QStringLiteral("[SessionManager] Loaded timeline edits: 1 clips, 2 keywords")));
 
-    // The next save writes the collision-free name and removes the old-named file.
+    // The next save writes the file again under the same name, in the current keys.
     ASSERT_TRUE(TimelineEditStore::saveTimelineEdits(outcome.edits, dir.path()));
     const QStringList files = jsonFilesIn(editsDir);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files.first().startsWith(QStringLiteral("Scene_12_A__take_3~")));
+    ASSERT_EQ(files, QStringList {QStringLiteral("Scene_12_A__take_3.json")});
     const QByteArray written = sessiontest::readAll(editsDir + QLatin1Char('/') + files.first());
     EXPECT_FALSE(written.contains("\"keyword\""));
     EXPECT_TRUE(written.contains("11111111-2222-4333-8444-555555555555"));
@@ -148,7 +155,9 @@ TEST(TimelineEditStore, LegacySingleFileFallbackAndMigration)
     ASSERT_TRUE(sessiontest::writeAll(dir.path() + QStringLiteral("/timeline_edits/X.json"), "{\"clipName\": 3}"));
     outcome = TimelineEditStore::loadTimelineEdits(dir.path(), 25);
     EXPECT_EQ(outcome.edits.size(), 1);
-    EXPECT_EQ(outcome.unreadableFiles, QStringList {QStringLiteral("timeline_edits/X.json")});
+    ASSERT_EQ(outcome.unreadableFiles.size(), 1);
+    EXPECT_EQ(outcome.unreadableFiles.first().file, QStringLiteral("timeline_edits/X.json"));
+    EXPECT_FALSE(outcome.unreadableFiles.first().reason.isEmpty());
 
     // a readable folder wins over the legacy file; the next save removes the legacy file
     QFile::remove(dir.path() + QStringLiteral("/timeline_edits/X.json"));
@@ -164,7 +173,8 @@ TEST(TimelineEditStore, LegacySingleFileFallbackAndMigration)
     ASSERT_TRUE(sessiontest::writeAll(legacy, "{ not json"));
     outcome = TimelineEditStore::loadTimelineEdits(dir.path(), 25);
     EXPECT_TRUE(outcome.edits.isEmpty());
-    EXPECT_EQ(outcome.unreadableFiles, QStringList {QStringLiteral("timeline_edits.json")});
+    ASSERT_EQ(outcome.unreadableFiles.size(), 1);
+    EXPECT_EQ(outcome.unreadableFiles.first().file, QStringLiteral("timeline_edits.json"));
 }
 
 TEST(TimelineEditStore, RepairOnLoadAndVerification)

@@ -22,14 +22,14 @@ struct ClipSpec {
     std::optional<QList<TimeRange>> rejects = std::nullopt;
 };
 
-inline EventClipInfo eventClip(const ClipSpec& spec)
+inline EventClipInfo eventClip(const ClipSpec& clip)
 {
     EventClipInfo::Init init;
-    init.clipName = spec.name;
-    init.sceneNumber = spec.scene;
+    init.clipName = clip.name;
+    init.sceneNumber = clip.scene;
     init.sourceStartTC = ExactTime(3600);
-    init.duration = ExactTime(spec.seconds);
-    init.fcpxRejectRanges = spec.rejects;
+    init.duration = ExactTime(clip.seconds);
+    init.fcpxRejectRanges = clip.rejects;
     return EventClipInfo(init);
 }
 
@@ -39,8 +39,8 @@ inline EventImportResult event(const QList<ClipSpec>& clips, double fps = 25.0,
 {
     EventImportResult::Init init;
     init.eventName = QStringLiteral("Day");
-    for (const ClipSpec& spec : clips)
-        init.clips.append(eventClip(spec));
+    for (const ClipSpec& clip : clips)
+        init.clips.append(eventClip(clip));
     init.frameRate = fps;
     init.schemaVersion = EventImportResult::kCurrentSchemaVersion;
     init.takes = std::move(takes);

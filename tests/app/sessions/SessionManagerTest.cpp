@@ -4,6 +4,7 @@
 #include "app/sessions/SessionTestSupport.h"
 #include "model/AppState.h"
 #include "sessions/SessionFiles.h"
+#include "editor/TimelineEditStore.h"
 #include "model/JsonCoding.h"
 
 #include <QCoreApplication>
@@ -211,7 +212,7 @@ TEST_F(SessionManagerTest, FullRoundTripKeepsTheWholeSession)
     m_store->loadMostRecentSession(*m_state);
     const AppState& r = *m_state;
     ASSERT_EQ(m_store->currentSessionId(), id);
-    EXPECT_FALSE(m_store->isSessionUnreadable(id));
+    EXPECT_TRUE(m_store->damagedFiles(id).isEmpty());
     EXPECT_TRUE(r.sessionLoaded());
     EXPECT_EQ(r.keywords(), s.keywords());
     EXPECT_EQ(r.keywords().first().number, 40);
@@ -397,7 +398,7 @@ TEST_F(SessionManagerTest, SettingsRequiredAndOptionalKeys)
     EXPECT_EQ(m_state->keywords().size(), 2);
     EXPECT_EQ(m_state->eventClipCount(), 0);
     EXPECT_TRUE(logs.contains(QStringLiteral("⚠️ FAILED to load settings.json")));
-    EXPECT_TRUE(m_store->isSessionUnreadable(id));
+    EXPECT_EQ(m_store->unreadableFiles(id), QStringList {QStringLiteral("settings.json")});
 
     // Only the required keys: empty start numbers and caption-geometry version 0.
     QJsonObject minimal = *JsonEncoding::decodeObject(readAll(kFixtures + QStringLiteral("/settings_missing_language.json")));
@@ -406,7 +407,7 @@ TEST_F(SessionManagerTest, SettingsRequiredAndOptionalKeys)
     ASSERT_TRUE(writeAll(fileOf(id, QStringLiteral("settings.json")), JsonEncoding::encode(minimal)));
     m_state->setSceneStartNumbers({{QStringLiteral("5"), 9}});
     m_store->load(id, *m_state);
-    EXPECT_FALSE(m_store->isSessionUnreadable(id));
+    EXPECT_TRUE(m_store->damagedFiles(id).isEmpty());
     EXPECT_TRUE(m_state->sceneStartNumbers().isEmpty());
     EXPECT_EQ(m_state->eventDirectCaptionsGeometryVersion(), 0);
     EXPECT_EQ(m_state->eventClipCount(), 3);
@@ -622,12 +623,20 @@ TEST_F(SessionManagerTest, ImportChecksTheSourceAndGivesANewIdentity)
     const QString badInfo = m_dir.path() + QStringLiteral("/bad.kestrune");
     QDir().mkpath(badInfo);
     ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/session_info_missing_count.json"), badInfo + QStringLiteral("/session.json")));
-    for (const QString& source : {plain, noInfo, badInfo, m_dir.path() + QStringLiteral("/missing")}) {
+    const QList<QPair<QString, QString>> refusals {
+        {plain, QStringLiteral("\"file.txt\" is not a folder.")},
+        {noInfo, QStringLiteral("It has no \"session.json\".")},
+        {badInfo, QStringLiteral("No value associated with key \"keywordCount\"")},
+        {m_dir.path() + QStringLiteral("/missing"), QStringLiteral("\"missing\" doesn't exist.")},
+    };
+    for (const auto& [source, reason] : refusals) {
         try {
             m_store->importSession(source);
             ADD_FAILURE() << source.toStdString();
         } catch (const SessionManager::SessionFileError& e) {
-            EXPECT_EQ(e.description(), QStringLiteral("That doesn't look like a Kestrune Pro session folder."));
+            EXPECT_EQ(e.kind(), SessionManager::SessionFileError::Kind::invalidSource);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("That doesn't look like a Kestrune Pro session folder. ")));
+            EXPECT_TRUE(e.description().contains(reason)) << e.description().toStdString();
         }
     }
     EXPECT_EQ(m_store->sessions().size(), 3);
@@ -660,52 +669,99 @@ TEST_F(SessionManagerTest, DeleteActiveAndInactiveSessions)
 
 // ------------------------------------------------------------ damaged files are kept
 
-TEST_F(SessionManagerTest, UnreadableFilesAreNeverOverwrittenByAutosave)
+TEST_F(SessionManagerTest, AFileThatDoesNotDecodeNeverStopsAutosave)
 {
-    const QUuid id = saveLines(QStringLiteral("Damaged"), 3);
-    const QString keywordsPath = fileOf(id, QStringLiteral("keywords.json"));
-    ASSERT_TRUE(QFile::remove(keywordsPath));
-    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/corrupt_keywords.json"), keywordsPath));
-    const QByteArray damaged = readAll(keywordsPath);
+    // A settings file without a required key (ignored as a whole, the rest loads), a corrupt
+    // script-line file and a corrupt per-clip file: each one is moved aside by the next
+    // autosave, and every other file of the session is written as usual.
+    struct Case {
+        QString file; // relative to the session folder
+        QByteArray damaged;
+    };
+    const QString editsFile = QStringLiteral("timeline_edits/Scene_12_A__take_3.json");
+    const QList<Case> cases {
+        {QStringLiteral("settings.json"), readAll(kFixtures + QStringLiteral("/settings_missing_language.json"))},
+        {QStringLiteral("keywords.json"), readAll(kFixtures + QStringLiteral("/corrupt_keywords.json"))},
+        {editsFile, QByteArray("{\"clipName\": \"Scene 12/A: take 3\", \"edits\": {\"keywords\": [{}]}}")},
+    };
+    const QString clip = QStringLiteral("Scene 12/A: take 3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        m_store->setCurrentSessionId(std::nullopt);
+        m_state->reset(false);
+        const DialogueKeyword first = line(QStringLiteral("12"), QStringLiteral("NURSE"), QStringLiteral("Hold still."));
+        m_state->setKeywords({first, line(QStringLiteral("12"), QStringLiteral("DOC"), QStringLiteral("Scalpel."))});
+        m_state->setAutoSequenceXML(QStringLiteral("<fcpxml><project name=\"Ward\"/></fcpxml>"));
+        m_state->setScriptText(QStringLiteral("INT. WARD"));
+        m_state->setTimelineEdits({{clip, ClipTimelineEdits({block(first.id, 1.0, 2.0)})},
+                                   {QStringLiteral("B"), ClipTimelineEdits({block(first.id, 0.0, 1.0)})}});
+        m_state->transcription().setLanguage(QStringLiteral("en"));
+        m_store->save(*m_state);
+        const QUuid id = *m_store->currentSessionId();
+        ASSERT_TRUE(writeAll(fileOf(id, c.file), c.damaged));
 
-    restart();
-    LogCapture logs;
-    m_store->loadMostRecentSession(*m_state);
-    ASSERT_EQ(m_store->currentSessionId(), id);
-    EXPECT_TRUE(m_state->keywords().isEmpty());
-    EXPECT_TRUE(logs.contains(QStringLiteral("⚠️ FAILED to load keywords.json")));
-    EXPECT_EQ(m_store->unreadableFiles(id), QStringList {QStringLiteral("keywords.json")});
+        restart();
+        LogCapture logs;
+        m_store->loadMostRecentSession(*m_state);
+        ASSERT_EQ(m_store->currentSessionId(), id);
+        EXPECT_EQ(m_store->unreadableFiles(id), QStringList {c.file});
+        EXPECT_EQ(m_state->scriptText(), QStringLiteral("INT. WARD")); // the rest loaded
 
-    // Every autosave path skips the session; the damaged file stays byte for byte.
-    m_state->setAutoSequenceXML(QStringLiteral("<project name=\"X\"/>"));
-    m_store->setAutosaveIntervalMs(20);
-    m_store->startAutosave(*m_state);
-    processEventsUntil([] { return false; }, 100);
-    m_store->autosaveNow();
-    m_store->applicationWillResignActive();
-    m_store->applicationDidBecomeActive();
-    EXPECT_EQ(readAll(keywordsPath), damaged);
-    EXPECT_FALSE(QFile::exists(fileOf(id, QStringLiteral("autosequence.fcpxml"))));
-    EXPECT_TRUE(logs.contains(QStringLiteral("Autosave skipped")));
+        // Change a line (or, where the lines were lost, add one), the sequence and an edit.
+        QList<DialogueKeyword> lines = m_state->keywords();
+        if (lines.isEmpty())
+            lines.append(line(QStringLiteral("12"), QStringLiteral("NURSE"), QStringLiteral("Again")));
+        lines.first().dialogue = QStringLiteral("Hold still, please.");
+        m_state->setKeywords(lines);
+        m_state->setAutoSequenceXML(QStringLiteral("<fcpxml><project name=\"Ward 2\"/></fcpxml>"));
+        TimelineEditsMap edits = m_state->timelineEdits();
+        edits.insert(clip, ClipTimelineEdits({block(lines.first().id, 3.0, 4.0)}));
+        m_state->setTimelineEdits(edits);
+        m_state->transcription().setLanguage(QStringLiteral("en"));
 
-    // An explicit save keeps the damaged file beside it and then saves normally.
-    m_store->save(*m_state);
-    EXPECT_FALSE(m_store->isSessionUnreadable(id));
-    const QStringList kept = QDir(folderOf(id)).entryList({QStringLiteral("keywords.json.unreadable-*")}, QDir::Files);
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(readAll(fileOf(id, kept.first())), damaged);
-    EXPECT_TRUE(QFile::exists(fileOf(id, QStringLiteral("autosequence.fcpxml"))));
-    m_store->load(id, *m_state);
-    EXPECT_FALSE(m_store->isSessionUnreadable(id)); // the kept copy is not read again
+        m_store->setAutosaveIntervalMs(20);
+        m_store->startAutosave(*m_state);
+        processEventsUntil([&] { return readAll(fileOf(id, QStringLiteral("keywords.json"))).contains("please"); });
+        processEventsUntil([] { return false; }, 100); // a few more autosaves
+        m_store->applicationWillResignActive();
+
+        // Every file is written.
+        EXPECT_TRUE(readAll(fileOf(id, QStringLiteral("keywords.json"))).contains("Hold still, please."));
+        EXPECT_TRUE(readAll(fileOf(id, QStringLiteral("autosequence.fcpxml"))).contains("Ward 2"));
+        const auto stored = JsonCoding::decodeDocument<TimelineEditStore::ClipEditWrapper>(readAll(fileOf(id, editsFile)));
+        ASSERT_TRUE(stored.ok());
+        EXPECT_EQ(stored.value->edits.keywords.first().startSeconds, 3.0);
+        const auto settings = SessionSettings::decode(readAll(fileOf(id, QStringLiteral("settings.json"))));
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->transcriptionLanguage, QStringLiteral("en"));
+        EXPECT_EQ(SessionInfo::decode(readAll(fileOf(id, QStringLiteral("session.json"))))->keywordCount, lines.size());
+        EXPECT_TRUE(QFile::exists(fileOf(id, QStringLiteral("script.txt"))));
+        EXPECT_TRUE(QFile::exists(fileOf(id, QStringLiteral("timeline_edits/B.json"))));
+
+        // The damaged file is kept byte for byte, said once, and listed for the screens.
+        const QList<DamagedFile> damaged = m_store->damagedFiles(id);
+        ASSERT_EQ(damaged.size(), 1);
+        EXPECT_EQ(damaged.first().file, c.file);
+        EXPECT_FALSE(damaged.first().reason.isEmpty());
+        EXPECT_TRUE(damaged.first().keptAs.startsWith(QStringLiteral("unreadable/")));
+        EXPECT_TRUE(damaged.first().keptAs.endsWith(c.file));
+        EXPECT_EQ(readAll(fileOf(id, damaged.first().keptAs)), c.damaged);
+        EXPECT_EQ(logs.count(QStringLiteral("⚠️ Set aside ") + c.file), 1);
+        EXPECT_TRUE(m_store->unreadableFiles(id).isEmpty());
+
+        // The session now loads cleanly; the kept copy is never read again.
+        m_store->load(id, *m_state);
+        EXPECT_TRUE(m_store->damagedFiles(id).isEmpty());
+        EXPECT_EQ(m_state->keywords().first().dialogue, QStringLiteral("Hold still, please."));
+    }
 }
 
-TEST_F(SessionManagerTest, DamagedPerClipFilesAreKept)
+TEST_F(SessionManagerTest, DamagedCaptionFilesAreMovedOutOfTheirFolder)
 {
     m_state->setIsEventDirectMode(true);
     m_state->setEventDirectResult(eventResult({QStringLiteral("C 1"), QStringLiteral("C 2")}, 4));
     m_state->setEventDirectCaptions({{QStringLiteral("C 1"), {caption(QStringLiteral("a"), 0, 5, QStringLiteral("C 1"))}},
                                      {QStringLiteral("C 2"), {}}});
-    m_state->setTimelineEdits({{QStringLiteral("C 1"), ClipTimelineEdits({block(QUuid::createUuid(), 0, 1)})}});
     m_state->setKeywords({line(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("Hi"))});
     m_store->save(*m_state);
     const QUuid id = *m_store->currentSessionId();
@@ -715,18 +771,107 @@ TEST_F(SessionManagerTest, DamagedPerClipFilesAreKept)
     EXPECT_TRUE(m_state->eventDirectCaptions().contains(QStringLiteral("C_2")));
     EXPECT_TRUE(m_state->eventDirectCaptions().contains(QStringLiteral("C 1")));
 
-    const QString edits = fileOf(id, QStringLiteral("timeline_edits/") + SessionFiles::clipFileBaseName(QStringLiteral("C 1")) + QStringLiteral(".json"));
-    const QString captions = fileOf(id, QStringLiteral("event_direct_captions/") + SessionFiles::clipFileBaseName(QStringLiteral("C 1")) + QStringLiteral(".json"));
-    ASSERT_TRUE(writeAll(edits, "{\"clipName\": \"C 1\", \"edits\": {\"keywords\": [{}]}}"));
+    const QString captions = fileOf(id, QStringLiteral("event_direct_captions/C_1.json"));
     ASSERT_TRUE(writeAll(captions, "[{\"text\": 5}]"));
     m_store->load(id, *m_state);
-    EXPECT_EQ(m_store->unreadableFiles(id).size(), 2);
-    EXPECT_TRUE(m_state->timelineEdits().isEmpty());
+    EXPECT_EQ(m_store->unreadableFiles(id), QStringList {QStringLiteral("event_direct_captions/C_1.json")});
+    // Switching the mode off removes the caption folder at the next save; the damaged file
+    // has left it before.
+    m_state->setIsEventDirectMode(false);
     m_store->startAutosave(*m_state);
     m_store->autosaveNow();
-    EXPECT_TRUE(QFile::exists(edits));
-    EXPECT_TRUE(QFile::exists(captions));
-    EXPECT_EQ(readAll(captions), QByteArray("[{\"text\": 5}]"));
+    EXPECT_FALSE(QFileInfo::exists(fileOf(id, QStringLiteral("event_direct_captions"))));
+    ASSERT_EQ(m_store->damagedFiles(id).size(), 1);
+    EXPECT_EQ(readAll(fileOf(id, m_store->damagedFiles(id).first().keptAs)), QByteArray("[{\"text\": 5}]"));
+}
+
+// -------------------------------------------------------------- folders and file names
+
+TEST_F(SessionManagerTest, ACopyBesideTheSessionFolderNeverTakesItsPlace)
+{
+    const QUuid id = saveLines(QStringLiteral("Original"), 2);
+    const QString original = folderOf(id);
+    const QString copy = m_root + QLatin1Char('/') + JsonEncoding::uuidToString(id) + QStringLiteral(" copy.kestrune");
+    ASSERT_TRUE(SessionFiles::copyFolder(original, copy));
+    QList<DialogueKeyword> copied {line(QStringLiteral("9"), QStringLiteral("COPY"), QStringLiteral("From the copy"))};
+    ASSERT_TRUE(writeAll(copy + QStringLiteral("/keywords.json"), JsonEncoding::encode(JsonCoding::encodeList(copied))));
+
+    restart();
+    ASSERT_EQ(m_store->sessions().size(), 2);
+    EXPECT_EQ(m_store->sessionFolder(id), original);
+    const auto copyEntry = std::find_if(m_store->sessions().cbegin(), m_store->sessions().cend(),
+                                        [&](const SessionInfo& s) { return s.id != id; });
+    ASSERT_NE(copyEntry, m_store->sessions().cend());
+    EXPECT_EQ(copyEntry->name, JsonEncoding::uuidToString(id) + QStringLiteral(" copy"));
+    EXPECT_EQ(m_store->sessionFolder(copyEntry->id), copy);
+    const QUuid copyId = copyEntry->id;
+
+    // The restore and the saves go to the original; the copy stays as it was.
+    const QByteArray copyBytes = readAll(copy + QStringLiteral("/keywords.json"));
+    m_store->loadMostRecentSession(*m_state);
+    ASSERT_EQ(m_store->currentSessionId(), id);
+    ASSERT_EQ(m_state->keywords().size(), 2);
+    EXPECT_EQ(m_state->keywords().first().character, QStringLiteral("ANNA"));
+    m_state->setScriptText(QStringLiteral("INT. WARD"));
+    m_store->save(*m_state);
+    EXPECT_TRUE(QFile::exists(original + QStringLiteral("/script.txt")));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("/script.txt")));
+    EXPECT_EQ(readAll(copy + QStringLiteral("/keywords.json")), copyBytes);
+    const auto originalEntry = std::find_if(m_store->sessions().cbegin(), m_store->sessions().cend(),
+                                            [&](const SessionInfo& s) { return s.id == id; });
+    ASSERT_NE(originalEntry, m_store->sessions().cend());
+    EXPECT_EQ(originalEntry->name, QStringLiteral("Original"));
+    EXPECT_EQ(originalEntry->keywordCount, 2);
+
+    // The copy opens on its own and keeps its own identity from then on.
+    m_store->load(copyId, *m_state);
+    ASSERT_EQ(m_state->keywords().size(), 1);
+    EXPECT_EQ(m_state->keywords().first().character, QStringLiteral("COPY"));
+    m_store->save(*m_state);
+    restart();
+    EXPECT_EQ(m_store->sessionFolder(id), original);
+    EXPECT_EQ(m_store->sessionFolder(copyId), copy);
+    EXPECT_EQ(SessionInfo::decode(readAll(copy + QStringLiteral("/session.json")))->id, copyId);
+}
+
+TEST_F(SessionManagerTest, ClipFilesCarryTheReplacedNameAndAHashOnlyOnACollision)
+{
+    const QString partExample = QStringLiteral("Scene 12/A: take 3");
+    const QStringList clips {partExample, QStringLiteral("A B"), QStringLiteral("A_B")};
+    m_state->setKeywords({line(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("Hi"))});
+    m_state->setIsEventDirectMode(true);
+    m_state->setEventDirectResult(eventResult(clips, 4));
+    EventDirectCaptions captions;
+    TimelineEditsMap edits;
+    for (const QString& clip : clips) {
+        captions.insert(clip, {caption(clip, 0, 5, clip)});
+        edits.insert(clip, ClipTimelineEdits({block(QUuid::createUuid(), 0, double(edits.size() + 1))}));
+    }
+    m_state->setEventDirectCaptions(captions);
+    m_state->setTimelineEdits(edits);
+    m_store->save(*m_state);
+    const QUuid id = *m_store->currentSessionId();
+
+    for (const QString& folder : {QStringLiteral("timeline_edits"), QStringLiteral("event_direct_captions")}) {
+        const QStringList files = QDir(fileOf(id, folder)).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(files.size(), 3) << folder.toStdString();
+        EXPECT_EQ(files.at(0), QStringLiteral("A_B.json"));
+        EXPECT_TRUE(files.at(1).startsWith(QStringLiteral("A_B~")));
+        EXPECT_EQ(files.at(2), QStringLiteral("Scene_12_A__take_3.json"));
+    }
+    m_store->load(id, *m_state);
+    EXPECT_EQ(m_state->timelineEdits(), edits);
+    EXPECT_EQ(m_state->eventDirectCaptions(), captions);
+
+    // A file in the earlier hashed form still loads, and the next save renames it.
+    const QString plain = fileOf(id, QStringLiteral("timeline_edits/Scene_12_A__take_3.json"));
+    const QString hashed = fileOf(id, QStringLiteral("timeline_edits/Scene_12_A__take_3~798666d3569a.json"));
+    ASSERT_TRUE(QFile::rename(plain, hashed));
+    m_store->load(id, *m_state);
+    EXPECT_EQ(m_state->timelineEdits(), edits);
+    m_store->save(*m_state);
+    EXPECT_TRUE(QFile::exists(plain));
+    EXPECT_FALSE(QFile::exists(hashed));
 }
 
 // ----------------------------------------------------------------- event migration

@@ -1,5 +1,6 @@
 #include "transcription/EventDirectTranscriber.h"
 
+#include "app/transcription/EventClipBuilders.h"
 #include "core/AppPaths.h"
 #include "ScopedEnv.h"
 #include "core/TaskWaiter.h"
@@ -11,42 +12,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using eventtest::camera;
+using eventtest::group;
+using eventtest::secs;
+
 namespace {
 
 QString u(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-ExactTime secs(double value)
-{
-    return *ExactTime::fromSeconds(value, 1000);
-}
-
-EventClipInfo camera(const char* name, double duration, std::optional<double> soundIn = std::nullopt,
-                     std::optional<double> soundAssetStart = std::nullopt)
-{
-    EventClipInfo::Init init;
-    init.clipName = u(name);
-    init.duration = secs(duration);
-    if (soundIn)
-        init.soundInPoint = secs(*soundIn);
-    if (soundAssetStart)
-        init.soundAssetStart = secs(*soundAssetStart);
-    return EventClipInfo(init);
-}
-
-EventClipGroup group(const char* name, QList<EventClipInfo> cameras, std::optional<QString> audioPath,
-                     double duration = 10, std::optional<EventClipInfo> mcClip = std::nullopt)
-{
-    EventClipGroup::Init init;
-    init.groupName = u(name);
-    init.cameras = std::move(cameras);
-    if (audioPath)
-        init.audioURL = QUrl::fromLocalFile(*audioPath);
-    init.duration = secs(duration);
-    init.mcClip = std::move(mcClip);
-    return EventClipGroup(init);
 }
 
 Caption caption(qint64 start, qint64 end, const char* text = "x")
@@ -279,6 +253,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         entriesBefore = entriesIn();
         auto& transcriber = EventDirectTranscriber::shared();
+        // One group at a time: the fakes below record calls in order and are not thread-safe.
+        transcriber.setMaxParallelJobs(1);
         transcriber.setExtractFunctionForTesting([this](const QString& path, const MediaTime&, const MediaTime&,
                                                         const QString& clipName, const std::atomic_bool*) {
             extracted.append(clipName);
@@ -306,6 +282,14 @@ protected:
             EXPECT_FALSE(bytes.isEmpty());
             return answer(segments, failTranscription ? u("engine broke") : QString());
         });
+    }
+
+    void TearDown() override
+    {
+        auto& transcriber = EventDirectTranscriber::shared();
+        transcriber.setMaxParallelJobs(0);
+        transcriber.setExtractFunctionForTesting({});
+        transcriber.setTranscribeFunctionForTesting({});
     }
 
     EventDirectTranscriber::ClipCaptions run(const QList<EventClipGroup>& groups, bool force = false,

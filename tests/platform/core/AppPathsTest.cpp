@@ -49,6 +49,21 @@ TEST_F(AppPathsTest, PrivateTempFolderIsOwnerOnly)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(AppPathsTest, AnExistingSharedFolderIsNeverChanged)
+{
+    // KESTRUNE_HOME=/ would name /tmp: its mode must stay as it is, and another folder is used.
+    const QString shared = home + QStringLiteral("/tmp");
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString folder = AppPaths::privateTempFolder();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_NE(folder, shared);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(AppPathsTest, PlantedSymlinkIsNotFollowed)
 {
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));

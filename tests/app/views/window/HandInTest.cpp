@@ -184,7 +184,7 @@ TEST(DeveloperFlagsTest, TranscriptionRunEndsTheProgramThroughTheFinalSave)
     EXPECT_EQ(run.status, 1) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("  COMPREHENSIVE TRANSCRIPTION ENGINE COMPARISON TEST"));
     EXPECT_TRUE(run.output.contains("Loading Parakeet v3 model..."));
-    EXPECT_TRUE(run.output.contains("ERROR: Failed to load model: "));
+    EXPECT_TRUE(run.output.contains("Parakeet v3 not available: "));
     EXPECT_TRUE(run.output.contains("=== Transcription Test Complete ==="));
     EXPECT_TRUE(run.output.contains("[App] Saved session upon termination"));
 }
