@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include "core/MainThreadContext.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <cmath>
@@ -171,7 +173,7 @@ void EditorState::loadMediaFromSourceFile()
         return buildEventComposition(plan, clipDuration);
     });
     QPointer<EditorState> self(this);
-    future.then(this, [self, token, loadedDuration](BuiltComposition built) {
+    future.then(mainThreadContext(this), [self, token, loadedDuration](BuiltComposition built) {
         if (!self || token != self->mediaLoadGeneration)
             return; // a newer load has started
         if (built.videoFrameRate)

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include "core/MainThreadContext.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -140,11 +142,7 @@ void EditorState::computeWaveform()
     QPointer<EditorState> self(this);
     const WaveformSource job = *source;
     QFuture<std::optional<WaveformState::Data>> future = QtConcurrent::run([job] { return WaveformState::read(job); });
-    // The result is delivered through the application object, which outlives every editor: an
-    // editor destroyed while its read runs must not be the continuation's context (the worker
-    // would post to a dead object); the guarded pointer drops the late result instead.
-    QObject* context = QCoreApplication::instance() ? QCoreApplication::instance() : static_cast<QObject*>(this);
-    future.then(context, [self, generation, job](std::optional<WaveformState::Data> result) {
+    future.then(mainThreadContext(this), [self, generation, job](std::optional<WaveformState::Data> result) {
         if (!self || self->m_waveformState->clipLoadGeneration != generation)
             return;
         // A failed or empty read shows no waveform rather than the previous clip's.

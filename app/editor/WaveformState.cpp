@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QPainter>
 #include <QPointer>
+#include "core/MainThreadContext.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -122,7 +124,7 @@ void WaveformState::renderImage(int width, int height)
     const QList<float> rms = m_rms;
     QFuture<std::optional<QImage>> future = QtConcurrent::run(
         [peaks, rms, width, height] { return renderWaveformImage(peaks, rms, width, height); });
-    future.then(this, [self, token](std::optional<QImage> image) {
+    future.then(mainThreadContext(this), [self, token](std::optional<QImage> image) {
         if (!self || token != self->m_renderToken)
             return;
         self->m_renderedToken = token;

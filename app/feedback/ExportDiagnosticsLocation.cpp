@@ -73,7 +73,10 @@ std::optional<ExportDiagnosticsLocation::ExportPair> ExportDiagnosticsLocation::
     for (const QFileInfo& info : topLevelFiles(folder)) {
         if (!isExportCopy(info.fileName()))
             continue;
-        if (!newest || info.lastModified() > newest->lastModified())
+        // File times are coarse (several exports can share one); equal times go by the stamp in
+        // the name, which sorts in time order.
+        if (!newest || info.lastModified() > newest->lastModified()
+            || (info.lastModified() == newest->lastModified() && info.fileName() > newest->fileName()))
             newest = info;
     }
     if (!newest)

@@ -37,7 +37,7 @@ public:
     // directory(sessionId) + the baseline's file name.
     static QString baselineURL(const QUuid& sessionId, BaselineKind kind);
 
-    // The export copy ("export-*.fcpxml") with the latest modification time (ties: first listed)
+    // The export copy ("export-*.fcpxml") with the latest modification time (ties: the latest stamp)
     // and its manifest path; none when there is none or the folder cannot be listed.
     static std::optional<ExportPair> mostRecentExport(const QString& folder);
     // Removes all but the keepLast newest export copies (by name), each with its manifest.
