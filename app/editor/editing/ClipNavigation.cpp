@@ -1,5 +1,7 @@
 #include "editor/editing/ClipNavigation.h"
 
+#include "core/MainThreadContext.h"
+
 #include <QCollator>
 #include <QFuture>
 #include <QPointer>
@@ -217,7 +219,7 @@ void prefetchNextClip(EditorState& editor)
     QPointer<EditorState> self(&editor);
     const WaveformState::Source job = *source;
     QtConcurrent::run([job] { return WaveformState::read(job); })
-        .then(&editor, [self, session, n](std::optional<WaveformState::Data> result) {
+        .then(mainThreadContext(&editor), [self, session, n](std::optional<WaveformState::Data> result) {
             if (!self || !result || result->peaks.isEmpty())
                 return;
             WaveformState* w = self->waveformState();
