@@ -217,13 +217,7 @@ EvaluationScope::verificationInput(const MatchResult& result, const QList<Dialog
                                        [&](const CaptionMatch& match) { return match.similarity < threshold; });
     if (!uncertain)
         return std::nullopt;
-    LLMVerifier::KeywordVerificationInput input;
-    input.keywordId = result.keywordId;
-    input.keywordNumber = static_cast<int>(line->number);
-    input.keywordCharacter = line->character;
-    input.keywordText = line->dialogue;
-    for (const CaptionMatch& match : result.matches)
-        input.captionTexts.append(match.caption.text);
+    auto input = LLMVerifier::KeywordVerificationInput::forLine(*line, result);
     for (const DialogueKeyword& other : linesByNumber) {
         if (other.number < line->number)
             input.prevKeyword = lineLabel(other);

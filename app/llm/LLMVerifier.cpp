@@ -74,6 +74,19 @@ QString quotedKeyword(int number, const QString& character, const QString& text)
 }
 }
 
+LLMVerifier::KeywordVerificationInput LLMVerifier::KeywordVerificationInput::forLine(const DialogueKeyword& line,
+                                                                                     const MatchResult& result)
+{
+    KeywordVerificationInput input;
+    input.keywordId = result.keywordId;
+    input.keywordNumber = static_cast<int>(line.number);
+    input.keywordCharacter = line.character;
+    input.keywordText = line.dialogue;
+    for (const CaptionMatch& match : result.matches)
+        input.captionTexts.append(match.caption.text);
+    return input;
+}
+
 LLMVerifier& LLMVerifier::shared()
 {
     static LLMVerifier instance;

@@ -2,6 +2,8 @@
 // Language-model verification of matched captions: one request per script line (per-keyword)
 // or one request per scene (holistic). It judges only; callers decide what to change.
 #include "llm/LLMBackend.h"
+#include "model/MatchResult.h"
+#include "model/keywords/DialogueKeyword.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +32,10 @@ public:
         QStringList captionTexts;
         std::optional<QString> prevKeyword;
         std::optional<QString> nextKeyword;
+
+        // The request for one placed line: its number, speaker and text and the texts of its
+        // captions; the neighbours are the caller's to fill in.
+        static KeywordVerificationInput forLine(const DialogueKeyword& line, const MatchResult& result);
     };
 
     struct VerificationResult {

@@ -41,13 +41,7 @@ QList<LLMVerifier::KeywordVerificationInput> LanguageModelStages::verificationIn
         });
         if (!doubtful)
             continue;
-        LLMVerifier::KeywordVerificationInput input;
-        input.keywordId = result.keywordId;
-        input.keywordNumber = static_cast<int>(line->number);
-        input.keywordCharacter = line->character;
-        input.keywordText = line->dialogue;
-        for (const CaptionMatch& match : result.matches)
-            input.captionTexts.append(match.caption.text);
+        auto input = LLMVerifier::KeywordVerificationInput::forLine(*line, result);
         // Sorted by number: the previous line is the last one below, the next the first above.
         const auto lower = std::lower_bound(byNumber.begin(), byNumber.end(), line->number,
                                             [](const DialogueKeyword& l, qint64 n) { return l.number < n; });
