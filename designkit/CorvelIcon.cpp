@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvel {
 namespace CorvelIcon {
@@ -18,7 +19,9 @@ namespace CorvelIcon {
 const QHash<QString, QString>& substitutions()
 {
     static const QHash<QString, QString> table = [] {
-        const std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> groups {
+        // Each kit name owns its symbol list: a nested initializer list would die with the
+        // full expression that built it, long before the loop below reads it.
+        const std::vector<std::pair<const char*, std::vector<const char*>>> groups {
             { "circle-check", { "checkmark.circle.fill", "checkmark.circle" } },
             { "check", { "checkmark" } },
             { "triangle-alert", { "exclamationmark.triangle.fill", "exclamationmark.triangle" } },
