@@ -1,6 +1,8 @@
 #include "KestruneProApp.h"
 #include "MainWindow.h"
 #include "cli/CLIAdapter.h"
+#include "core/Log.h"
+#include "core/TerminationSignals.h"
 #include "feedback/FeedbackRetryQueue.h"
 #include "views/window/AppDelegate.h"
 #include "views/window/InstanceChannel.h"
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
     applyDarkAppearance(app);
     MainWindow window;
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
+        klogLine(QStringLiteral("[App] Window shown"));
         // Feedback that could not be sent earlier goes out in the background from now on.
         FeedbackRetryQueue::shared().start();
         // The developer flags are looked at only when no command-line mode took the arguments.
@@ -97,6 +100,12 @@ int main(int argc, char** argv)
     // They wait until the window has restored the session and attached the state.
     if (files)
         AppDelegate::shared().openFiles(*files);
+    // A logout, `kill` or Ctrl+C in the terminal quits like the menu's Quit: the session is saved.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [](int signalNumber) {
+        klogLine(QStringLiteral("[App] Quitting on signal %1").arg(signalNumber));
+        QCoreApplication::quit();
+    });
     window.show();
     return app.exec();
 }

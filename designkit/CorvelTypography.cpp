@@ -51,11 +51,21 @@ double kitPointSize(const QFont& font)
     return font.pointSizeF() / 0.75;
 }
 
+QString monospacedFamily()
+{
+    return QStringLiteral("DejaVu Sans Mono");
+}
+
 QFont CorvelFontSpec::font() const
 {
     QFont result;
     if (monospaced) {
+        // The kit draws fixed-width text in DejaVu Sans Mono (fonts-dejavu-core, installed with the
+        // program); the fallbacks only matter on a machine where it is missing.
         result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        result.setFamilies({ monospacedFamily(), result.family() });
+        result.setStyleHint(QFont::Monospace);
+        result.setFixedPitch(true);
         result.setWeight(systemWeight);
     } else {
         result.setFamilies({ QStringLiteral("Avenir Next"), QStringLiteral("Lato") });

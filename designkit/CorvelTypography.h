@@ -15,6 +15,9 @@ enum class CorvelFontWeight { ultraLight, regular, medium, demiBold, bold, heavy
 // The PostScript face name of a kit weight ("AvenirNext-Medium").
 QString fontName(CorvelFontWeight weight);
 
+// The face the kit draws fixed-width text in ("DejaVu Sans Mono").
+QString monospacedFamily();
+
 // A face by name at a size: what the kit asks for, and the font that draws it.
 struct CorvelFontSpec {
     QString faceName;

@@ -35,7 +35,11 @@ TEST(CorvelTypographyTest, PlatformWeightsMapToFacesFirstMatchWins)
     const CorvelFontSpec mono = CorvelTypeface::mono(12, QFont::Bold);
     EXPECT_TRUE(mono.monospaced);
     EXPECT_FALSE(mono.font().families().contains("Avenir Next"));
-    EXPECT_TRUE(mono.font().fixedPitch() || QFontInfo(mono.font()).fixedPitch());
+    // The kit promises its own fixed-width face (installed by scripts/setup), not whatever the
+    // machine's fontconfig picks for "monospace".
+    const QFontInfo drawn(mono.font());
+    EXPECT_EQ(drawn.family(), monospacedFamily());
+    EXPECT_TRUE(drawn.fixedPitch());
 }
 
 TEST(CorvelTypographyTest, RolesCarrySizeFaceAndColour)
