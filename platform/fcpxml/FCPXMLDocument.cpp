@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Errors and kinds
@@ -79,15 +79,21 @@ constexpr KindEntry kKindTable[] = {
     { "smart-collection", FCPXMLElementKind::SmartCollection },
 };
 
-const std::unordered_map<std::string_view, FCPXMLElementKind>& kindMap()
-{
-    static const std::unordered_map<std::string_view, FCPXMLElementKind> map = [] {
-        std::unordered_map<std::string_view, FCPXMLElementKind> m;
+// The kind table bucketed by the tag's first byte: a look-up compares a handful of names
+// instead of hashing the tag (kinds are asked for on every element an import walks).
+struct KindBuckets {
+    std::vector<const KindEntry*> byFirstByte[256];
+    KindBuckets()
+    {
         for (const KindEntry& entry : kKindTable)
-            m.emplace(entry.tag, entry.kind);
-        return m;
-    }();
-    return map;
+            byFirstByte[static_cast<unsigned char>(entry.tag[0])].push_back(&entry);
+    }
+};
+
+const KindBuckets& kindBuckets()
+{
+    static const KindBuckets buckets;
+    return buckets;
 }
 
 constexpr const char* kStoryTags[] = {
@@ -344,11 +350,13 @@ bool hasLoneSurrogate(const QString& text)
 
 FCPXMLElementKind fcpxmlKindForTag(const char* tag)
 {
-    if (!tag)
+    if (!tag || !*tag)
         return FCPXMLElementKind::Unknown;
-    const auto& map = kindMap();
-    const auto it = map.find(std::string_view(tag));
-    return it == map.end() ? FCPXMLElementKind::Unknown : it->second;
+    for (const KindEntry* entry : kindBuckets().byFirstByte[static_cast<unsigned char>(tag[0])]) {
+        if (std::strcmp(entry->tag + 1, tag + 1) == 0)
+            return entry->kind;
+    }
+    return FCPXMLElementKind::Unknown;
 }
 
 const char* fcpxmlTagForKind(FCPXMLElementKind kind)
