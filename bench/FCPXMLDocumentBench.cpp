@@ -1,6 +1,7 @@
 // Loading and re-serialising a large event export through the document model, side by side
-// with pugixml alone parsing and saving the same file. The model may cost at most three times
-// what pugixml needs; BM_FCPXMLDocumentVersusPugixml reports the ratio and fails above 3.
+// with pugixml alone parsing and saving the same file. The model (entity screening, the parse
+// with declaration and doctype, the FCPXML writer) may cost at most 1.15 times what pugixml
+// needs; BM_FCPXMLDocumentVersusPugixml reports the ratio and fails above 1.15.
 #include "fcpxml/FCPXMLDocument.h"
 
 #include <QDir>
@@ -134,9 +135,9 @@ void BM_FCPXMLDocumentVersusPugixml(benchmark::State& state)
     state.counters["pugixml_ms"] = 1000.0 * pugixmlSeconds / double(state.iterations());
     state.counters["model_ms"] = 1000.0 * modelSeconds / double(state.iterations());
     state.counters["ratio"] = ratio;
-    if (ratio > 3.0)
-        state.SkipWithError("the document model costs more than 3 times pugixml alone");
+    if (ratio > 1.15)
+        state.SkipWithError("the document model costs more than 1.15 times pugixml alone");
 }
-BENCHMARK(BM_FCPXMLDocumentVersusPugixml)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FCPXMLDocumentVersusPugixml)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }

@@ -1,8 +1,13 @@
 // A whole-session matching run on a synthetic shooting day in event-direct mode: 40 clip groups
 // (one clip each, one scene each), 600 script lines (15 per scene) and seeded per-clip
 // transcripts (every line spoken once, with a dropped word). The run covers matching, storing,
-// the match baseline and the placement of every block. The placement step alone is measured
-// over growing numbers of blocks to show that it stays linear in them.
+// the match baseline and the placement of every block. The clip groups are matched side by
+// side: BM_WholeSessionRun/<groups>/<jobs> runs with one job and with one job per core (0), and
+// BM_WholeSessionRunAllCoresVersusOne interleaves both in one run and fails when, on a machine
+// of at least 8 cores, all cores take more than a quarter of the one-core time. A day of 200
+// groups must match in well under a second, and the re-match of one line on the 40-group day
+// in under 50 ms (BM_SingleLineRematch fails above). The placement step alone is measured over
+// growing numbers of blocks to show that it stays linear in them.
 #include "matchingrun/MatchingEngine.h"
 #include "matchingrun/TimelinePlacements.h"
 #include "model/AppState.h"
@@ -10,7 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
+#include <QLoggingCategory>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -79,32 +87,116 @@ void seedDay(AppState& state, int scenes, int linesPerScene)
     state.setEventDirectCaptions(transcripts);
 }
 
+// Runs until the engine reports the end of the run the start function began.
+template <typename Start>
+void runToEnd(MatchingEngine& engine, Start start)
+{
+    bool finished = false;
+    QEventLoop loop;
+    const auto connection = QObject::connect(&engine, &MatchingEngine::runFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    start();
+    if (!finished)
+        loop.exec();
+    QObject::disconnect(connection);
+}
+
+void wholeSessionRun(MatchingEngine& engine, AppState& state)
+{
+    runToEnd(engine, [&] { engine.performMatching(state, MatchingEngine::MatchScope::wholeSession()); });
+}
+
+// The per-clip log lines are not what is measured (and would bury the bench's own output).
+void quietLog()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.info=false"));
+}
+
 void BM_WholeSessionRun(benchmark::State& bench)
 {
+    quietLog();
+    const int groups = static_cast<int>(bench.range(0));
+    const int jobs = static_cast<int>(bench.range(1));
     AppState state;
-    seedDay(state, kScenes, kLinesPerScene);
+    seedDay(state, groups, kLinesPerScene);
     MatchingEngine engine;
+    engine.setMatchingJobs(jobs);
     qsizetype blocks = 0;
     for (auto _ : bench) {
-        bool finished = false;
-        QEventLoop loop;
-        QObject::connect(&engine, &MatchingEngine::runFinished, &loop, [&] {
-            finished = true;
-            loop.quit();
-        });
-        engine.performMatching(state, MatchingEngine::MatchScope::wholeSession());
-        if (!finished)
-            loop.exec();
+        wholeSessionRun(engine, state);
         blocks = 0;
         for (const ClipTimelineEdits& entry : state.timelineEdits())
             blocks += entry.keywords.size();
     }
-    bench.counters["clips"] = kScenes;
-    bench.counters["lines"] = kScenes * kLinesPerScene;
+    bench.counters["clips"] = groups;
+    bench.counters["lines"] = groups * kLinesPerScene;
     bench.counters["blocks"] = static_cast<double>(blocks);
+    bench.counters["jobs"] = jobs > 0 ? jobs : QThread::idealThreadCount();
 }
-// Wall time counts: the matching itself runs on a worker thread.
-BENCHMARK(BM_WholeSessionRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time counts: the matching itself runs on worker threads. Jobs 0: one per core.
+BENCHMARK(BM_WholeSessionRun)
+    ->ArgNames({ "groups", "jobs" })
+    ->Args({ kScenes, 1 })
+    ->Args({ kScenes, 0 })
+    ->Args({ 200, 0 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One core and all cores, interleaved in one run, with the ratio as a counter.
+void BM_WholeSessionRunAllCoresVersusOne(benchmark::State& bench)
+{
+    quietLog();
+    using Clock = std::chrono::steady_clock;
+    AppState state;
+    seedDay(state, kScenes, kLinesPerScene);
+    MatchingEngine engine;
+    double oneSeconds = 0;
+    double allSeconds = 0;
+    for (auto _ : bench) {
+        engine.setMatchingJobs(1);
+        const auto t0 = Clock::now();
+        wholeSessionRun(engine, state);
+        const auto t1 = Clock::now();
+        engine.setMatchingJobs(0);
+        wholeSessionRun(engine, state);
+        const auto t2 = Clock::now();
+        oneSeconds += std::chrono::duration<double>(t1 - t0).count();
+        allSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double ratio = oneSeconds > 0 ? allSeconds / oneSeconds : 0;
+    const int cores = QThread::idealThreadCount();
+    bench.counters["cores"] = cores;
+    bench.counters["one_core_ms"] = 1000.0 * oneSeconds / double(bench.iterations());
+    bench.counters["all_cores_ms"] = 1000.0 * allSeconds / double(bench.iterations());
+    bench.counters["ratio"] = ratio;
+    if (cores >= 8 && ratio > 0.25)
+        bench.SkipWithError("all cores take more than a quarter of the one-core time");
+}
+BENCHMARK(BM_WholeSessionRunAllCoresVersusOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The re-match of one line (scene 20, line 8) on the matched 40-group day, placements included.
+void BM_SingleLineRematch(benchmark::State& bench)
+{
+    quietLog();
+    AppState state;
+    seedDay(state, kScenes, kLinesPerScene);
+    MatchingEngine engine;
+    wholeSessionRun(engine, state);
+    const QUuid lineId = state.keywords().at(19 * kLinesPerScene + 7).id;
+    double seconds = 0;
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        runToEnd(engine, [&] { auto task = engine.rematchSingleKeyword(lineId, state); });
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double meanMs = 1000.0 * seconds / double(bench.iterations());
+    bench.counters["rematch_ms"] = meanMs;
+    if (meanMs > 50.0)
+        bench.SkipWithError("the re-match of one line takes more than 50 ms");
+}
+BENCHMARK(BM_SingleLineRematch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Regeneration of every clip's blocks from stored results; N = blocks placed.
 void BM_PlacementStep(benchmark::State& bench)

@@ -131,13 +131,17 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeMatch(const QString& autoSeque
                                                         const QList<DialogueKeyword>& keywords,
                                                         const QList<Caption>& captions, double threshold,
                                                         MatchingMode mode, bool combineCaptions, bool strictSequence,
-                                                        bool matchAcrossScenes, const QString& languageCode) const
+                                                        bool matchAcrossScenes, const QString& languageCode,
+                                                        const SyncClipMatcher::RunControl& control) const
 {
     if (mode == MatchingMode::perClip) {
         const QList<SyncClipData> clips = SyncClipMatcher::extractSyncClips(autoSequenceXML, 24);
         if (!clips.isEmpty()) {
             const SyncClipMatcher matcher;
-            const auto outcome = matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, languageCode);
+            const auto outcome =
+                matcher.matchAllClips(keywords, captions, clips, threshold, matchAcrossScenes, languageCode, control);
+            if (outcome.cancelled)
+                return { {}, std::nullopt, std::nullopt, true };
             return { SyncClipMatcher::convertToMatchResults(outcome.results, keywords), std::nullopt, outcome.diagnostics };
         }
         klogLine(QStringLiteral("[CaptionMatcher] Per-Clip: No sync-clips found, falling back to lexical"));
@@ -163,7 +167,8 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeWithClips(const QList<Dialogue
                                                             const QList<SyncClipData>& syncClips,
                                                             const QHash<QString, QList<Caption>>& captionsPerClip,
                                                             double threshold, bool matchAcrossScenes,
-                                                            const QString& languageCode) const
+                                                            const QString& languageCode,
+                                                            const SyncClipMatcher::RunControl& control) const
 {
     if (syncClips.isEmpty())
         return {};
@@ -186,7 +191,10 @@ CaptionMatcher::RunOutcome CaptionMatcher::computeWithClips(const QList<Dialogue
     }
 
     const SyncClipMatcher matcher;
-    const auto outcome = matcher.matchAllClips(keywords, flat, syncClips, threshold, matchAcrossScenes, languageCode);
+    const auto outcome =
+        matcher.matchAllClips(keywords, flat, syncClips, threshold, matchAcrossScenes, languageCode, control);
+    if (outcome.cancelled)
+        return { {}, std::nullopt, std::nullopt, true };
     return { SyncClipMatcher::convertToMatchResults(outcome.results, keywords), std::nullopt, outcome.diagnostics };
 }
 

@@ -81,15 +81,19 @@ public:
         QList<MatchResult> results;
         std::optional<QList<Caption>> unmatchedCaptions;                      // lexical runs
         std::optional<QList<SyncClipMatcher::ClipDiagnostics>> diagnostics;   // per-clip runs
+        bool cancelled = false;   // a per-clip run stopped between clips: not to be published
     };
-    // match() on the given autosequence text, without touching the published state.
+    // match() on the given autosequence text, without touching the published state. `control`
+    // says how the per-clip matcher runs its clips (jobs, cancellation).
     RunOutcome computeMatch(const QString& autoSequenceXML, const QList<DialogueKeyword>& keywords,
                             const QList<Caption>& captions, double threshold, MatchingMode mode, bool combineCaptions,
-                            bool strictSequence, bool matchAcrossScenes, const QString& languageCode) const;
+                            bool strictSequence, bool matchAcrossScenes, const QString& languageCode,
+                            const SyncClipMatcher::RunControl& control = {}) const;
     // matchWithClips() without touching the published state.
     RunOutcome computeWithClips(const QList<DialogueKeyword>& keywords, const QList<SyncClipData>& syncClips,
                                 const QHash<QString, QList<Caption>>& captionsPerClip, double threshold,
-                                bool matchAcrossScenes, const QString& languageCode) const;
+                                bool matchAcrossScenes, const QString& languageCode,
+                                const SyncClipMatcher::RunControl& control = {}) const;
     // The lexical matcher without touching the published state.
     RunOutcome computeLexical(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions, double threshold,
                               bool combineCaptions, bool strictSequence) const;

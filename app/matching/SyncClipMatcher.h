@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -101,6 +102,15 @@ public:
     struct MatchAllResult {
         QList<ClipMatchResult> results;
         QList<ClipDiagnostics> diagnostics;
+        bool cancelled = false;             // the run stopped between clips; the lists are partial
+    };
+
+    // How a run is carried out. Clips are independent: with more than one job they are matched
+    // side by side (OrderedParallelRun) and applied in clip order, so results, diagnostics and
+    // log lines are the same as with one job. `cancel` is checked between clips.
+    struct RunControl {
+        int jobs = 1;                       // clips worked on at once; 0 or less: one per core
+        const std::atomic<bool>* cancel = nullptr;
     };
 
     // ---- The matcher record ----
@@ -255,9 +265,16 @@ public:
 
     // Places the script lines on the captions of every clip. `threshold` is accepted and not
     // used. Sets the process-wide matching language.
+    // `control` says how many clips are matched at once and when to stop (one job by default).
     MatchAllResult matchAllClips(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
                                  const QList<SyncClipData>& syncClips, double threshold, bool matchAcrossScenes,
-                                 const QString& languageCode) const;
+                                 const QString& languageCode, const RunControl& control) const;
+    MatchAllResult matchAllClips(const QList<DialogueKeyword>& keywords, const QList<Caption>& captions,
+                                 const QList<SyncClipData>& syncClips, double threshold, bool matchAcrossScenes,
+                                 const QString& languageCode) const
+    {
+        return matchAllClips(keywords, captions, syncClips, threshold, matchAcrossScenes, languageCode, RunControl());
+    }
     // Why a line stayed unplaced in a clip, from the best cell of its row: "No similar text
     // found" (< 0.05), "Score 12% below minimum" (< 0.15), else "Score 40% — skipped by DP/ForceFill".
     static QString unmatchedReason(double bestScore);
@@ -272,6 +289,22 @@ private:
     int64_t maxBridgeFrames = 72;
 
     static int ordinalOf(const Ordinals& ordinals, const QUuid& id);
+
+    // What every clip of one run reads, built once per run.
+    struct RunInputs {
+        QHash<QString, QList<Caption>> captionsByClip;
+        Ordinals ordinals;
+        double minAvgScore = 0;
+        double minMatchRatio = 0;
+    };
+    // What one clip adds to a run: its result and its diagnostics record (either may be absent).
+    struct ClipOutcome {
+        std::optional<ClipMatchResult> result;
+        std::optional<ClipDiagnostics> diagnostics;
+    };
+    // Matches one clip; reads only its arguments and the run-wide read-only state.
+    ClipOutcome matchClip(const SyncClipData& clip, const QList<DialogueKeyword>& keywords, const RunInputs& inputs,
+                          bool matchAcrossScenes) const;
 
     // Scores of a line against joined caption runs, shared by the overlapping windows of one
     // sliding-window pass so that no pair is scored twice.

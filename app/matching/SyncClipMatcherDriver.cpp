@@ -4,6 +4,8 @@
 #include "matching/NonDialogueFilter.h"
 
 #include "core/Log.h"
+#include "core/ThreadLogCapture.h"
+#include "core/OrderedParallelRun.h"
 
 #include <QHash>
 #include <QSet>
@@ -102,160 +104,189 @@ QString firstCharacters(const QString& text, int count)
 SyncClipMatcher::MatchAllResult SyncClipMatcher::matchAllClips(const QList<DialogueKeyword>& keywords,
                                                                const QList<Caption>& captions,
                                                                const QList<SyncClipData>& syncClips, double threshold,
-                                                               bool matchAcrossScenes,
-                                                               const QString& languageCode) const
+                                                               bool matchAcrossScenes, const QString& languageCode,
+                                                               const RunControl& control) const
 {
     Q_UNUSED(threshold);
     setMatchLanguageCode(languageCode);
-    const QHash<QString, QList<Caption>> captionsByClip = assignCaptionsToClips(captions, syncClips);
-    const Ordinals ordinals = scriptOrdinals(keywords);
+    RunInputs inputs;
+    inputs.captionsByClip = assignCaptionsToClips(captions, syncClips);
+    inputs.ordinals = scriptOrdinals(keywords);
     MatchAllResult output;
     if (syncClips.isEmpty())
         return output;
+    inputs.minAvgScore = swMinAvgScore();
+    inputs.minMatchRatio = swMinMatchRatio();
 
-    const double minAvg = swMinAvgScore();
-    const double minRatio = swMinMatchRatio();
-
-    for (const SyncClipData& clip : syncClips) {
-        const QList<Caption> clipCaptions = captionsByClip.value(clip.clipName);
-        const auto [dialogue, nonDialogue] = NonDialogueFilter::filter(clipCaptions);
-
-        ClipDiagnostics diagnostics;
-        diagnostics.clipName = clip.clipName;
-        diagnostics.sceneNumber = clip.sceneNumber;
-        diagnostics.totalCaptionsAssigned = int(clipCaptions.size());
-        diagnostics.nonDialogueFiltered = int(nonDialogue.size());
-        if (dialogue.isEmpty()) {
-            output.diagnostics.append(diagnostics);
-            continue;
-        }
-
-        // Eligible lines.
-        QList<DialogueKeyword> lines;
-        if (matchAcrossScenes || !clip.sceneNumber) {
-            for (const DialogueKeyword& keyword : keywords) {
-                if (keyword.isSelected)
-                    lines.append(keyword);
-            }
-        } else {
-            QSet<QString> clipScenes = baseScenes(*clip.sceneNumber);
-            clipScenes.remove(QString());
-            for (const DialogueKeyword& keyword : keywords) {
-                if (keyword.isSelected && (!keyword.sceneNumber || sceneKeysOverlap(*keyword.sceneNumber, clipScenes)))
-                    lines.append(keyword);
-            }
-        }
-        if (lines.isEmpty())
-            continue;
-
-        // Score matrix and anchors.
-        const ScoreMatrix matrix = buildScoreMatrix(lines, dialogue, true);
-        QList<Anchor> anchors;
-        for (qsizetype c = 0; c < dialogue.size(); ++c) {
-            double best = 0;
-            std::optional<qsizetype> bestRow;
-            for (qsizetype k = 0; k < lines.size(); ++k) {
-                if (matrix[size_t(k)][size_t(c)] > best) {
-                    best = matrix[size_t(k)][size_t(c)];
-                    bestRow = k;
-                }
-            }
-            if (bestRow && best >= kAnchorMinScore)
-                anchors.append({int(c), ordinalOf(ordinals, lines[*bestRow].id), best});
-        }
-
-        const QList<QList<Caption>> segments = segmentsAt(dialogue, pickupBreaks(anchors));
-        if (segments.size() >= 2)
-            klogLine(QStringLiteral("[SyncClipMatcher] 🔁 %1: %2 segments detected (pickup)")
-                         .arg(clip.clipName)
-                         .arg(segments.size()));
-
-        QList<KeywordAssignment> placements;
-        if (useSlidingWindow) {
-            const QList<WindowMatch> proposals =
-                slidingWindowMatch(lines, dialogue, matrix, clip.clipName, kSlidingWindowSize, minAvg, minRatio);
-            const QList<QList<KeywordAssignment>> groups = resolveWindowMatches(proposals, ordinals);
-            for (qsizetype j = 0; j < groups.size(); ++j) {
-                QList<KeywordAssignment> filled = forceFillGaps(groups[j], lines, dialogue, matrix, clip.clipName);
-                for (KeywordAssignment& a : filled)
-                    a.segment = int(j);
-                placements.append(filled);
-            }
-            placements = expandKeywordTails(placements, dialogue, lines);
-            placements = expandKeywordHeads(placements, dialogue);
-            if (groups.size() < 2)
-                klogLine(QStringLiteral("[SyncClipMatcher] 🪟 SW: %1 — %2 matches").arg(clip.clipName).arg(placements.size()));
-            else
-                klogLine(QStringLiteral("[SyncClipMatcher] 🪟 SW: %1 — %2 segments (pickup), %3 matches")
-                             .arg(clip.clipName)
-                             .arg(groups.size())
-                             .arg(placements.size()));
-            diagnostics.matchedByDP = int(placements.size());
-            diagnostics.matchedByForceFill = 0;
-        } else {
-            int matchedByDP = 0;
-            for (qsizetype j = 0; j < segments.size(); ++j) {
-                const QList<Caption>& segmentCaptions = segments[j];
-                if (segmentCaptions.isEmpty())
-                    continue;
-                const ScoreMatrix segmentMatrix =
-                    segments.size() == 1 ? matrix : buildScoreMatrix(lines, segmentCaptions, j == 0);
-                QList<KeywordAssignment> aligned =
-                    optimalAlignment(lines, segmentCaptions, segmentMatrix, kDPMinMatchScore, clip.clipName);
-                if (aligned.isEmpty())
-                    continue;
-                matchedByDP += int(aligned.size());
-                aligned = forceFillGaps(aligned, lines, segmentCaptions, segmentMatrix, clip.clipName);
-                aligned = semanticRecovery(aligned, lines, segmentCaptions, ordinals, clip.clipName);
-                aligned = crewTalkFilter(aligned, int(j), clip.clipName);
-                if (!aligned.isEmpty())
-                    aligned = lowScoreFilter(aligned, int(j), clip.clipName);
-                aligned = isolationFilter(aligned, int(j), clip.clipName, ordinals);
-                aligned = expandKeywordHeads(aligned, segmentCaptions);
-                aligned = adjustBoundariesForSpeakerChanges(aligned, ordinals);
-                aligned = removeOutOfOrderKeywords(aligned, ordinals);
-                for (KeywordAssignment& a : aligned)
-                    a.segment = int(j);
-                placements.append(aligned);
-            }
-            diagnostics.matchedByDP = matchedByDP;
-            diagnostics.matchedByForceFill = int(placements.size()) - matchedByDP;
-        }
-
-        if (!placements.isEmpty())
-            output.results.append({clip.clipName, clip.sceneNumber, placements});
-
-        diagnostics.captionTimeRange = ClipDiagnostics::TimeRange{dialogue.first().startTime, dialogue.last().endTime};
-        diagnostics.totalKeywords = int(lines.size());
-        QSet<QUuid> placed;
-        for (const KeywordAssignment& a : placements)
-            placed.insert(a.keyword.id);
-        for (qsizetype k = 0; k < lines.size(); ++k) {
-            const DialogueKeyword& line = lines[k];
-            if (placed.contains(line.id))
-                continue;
-            diagnostics.unmatchedKeywords.append(QStringLiteral("%1 %2").arg(line.number).arg(line.character));
-            if (useSlidingWindow)
-                continue;
-            double best = 0;
-            std::optional<qsizetype> bestColumn;
-            for (qsizetype c = 0; c < dialogue.size(); ++c) {
-                if (matrix[size_t(k)][size_t(c)] > best) {
-                    best = matrix[size_t(k)][size_t(c)];
-                    bestColumn = c;
-                }
-            }
-            ClipDiagnostics::UnmatchedKeywordInfo info;
-            info.keywordNumber = line.number;
-            info.keywordText = firstCharacters(line.dialogue, 50);
-            info.bestCaptionScore = best;
-            info.bestCaptionText = bestColumn ? firstCharacters(dialogue[*bestColumn].text, 50) : QString();
-            info.reason = unmatchedReason(best);
-            diagnostics.unmatchedScoreInfo.append(info);
-        }
-        output.diagnostics.append(diagnostics);
-    }
+    // Each clip keeps its log lines until it is applied, so the log reads in clip order.
+    struct Worked {
+        ClipOutcome outcome;
+        QList<ThreadLogCapture::Line> log;
+    };
+    const int clipCount = int(syncClips.size());
+    const int applied = orderedParallelRun(
+        clipCount, control.jobs, control.cancel,
+        [&](int index) {
+            ThreadLogCapture capture;
+            Worked worked { matchClip(syncClips[index], keywords, inputs, matchAcrossScenes), {} };
+            worked.log = capture.takeLines();
+            return worked;
+        },
+        [&](int, Worked&& worked) {
+            ThreadLogCapture::replay(worked.log);
+            if (worked.outcome.result)
+                output.results.append(std::move(*worked.outcome.result));
+            if (worked.outcome.diagnostics)
+                output.diagnostics.append(std::move(*worked.outcome.diagnostics));
+        });
+    output.cancelled = applied < clipCount;
     return output;
+}
+
+SyncClipMatcher::ClipOutcome SyncClipMatcher::matchClip(const SyncClipData& clip, const QList<DialogueKeyword>& keywords,
+                                                        const RunInputs& inputs, bool matchAcrossScenes) const
+{
+    ClipOutcome outcome;
+    const Ordinals& ordinals = inputs.ordinals;
+    const QList<Caption> clipCaptions = inputs.captionsByClip.value(clip.clipName);
+    const auto [dialogue, nonDialogue] = NonDialogueFilter::filter(clipCaptions);
+
+    ClipDiagnostics diagnostics;
+    diagnostics.clipName = clip.clipName;
+    diagnostics.sceneNumber = clip.sceneNumber;
+    diagnostics.totalCaptionsAssigned = int(clipCaptions.size());
+    diagnostics.nonDialogueFiltered = int(nonDialogue.size());
+    if (dialogue.isEmpty()) {
+        outcome.diagnostics = diagnostics;
+        return outcome;
+    }
+
+    // Eligible lines.
+    QList<DialogueKeyword> lines;
+    if (matchAcrossScenes || !clip.sceneNumber) {
+        for (const DialogueKeyword& keyword : keywords) {
+            if (keyword.isSelected)
+                lines.append(keyword);
+        }
+    } else {
+        QSet<QString> clipScenes = baseScenes(*clip.sceneNumber);
+        clipScenes.remove(QString());
+        for (const DialogueKeyword& keyword : keywords) {
+            if (keyword.isSelected && (!keyword.sceneNumber || sceneKeysOverlap(*keyword.sceneNumber, clipScenes)))
+                lines.append(keyword);
+        }
+    }
+    if (lines.isEmpty())
+        return outcome;
+
+    // Score matrix and anchors.
+    const ScoreMatrix matrix = buildScoreMatrix(lines, dialogue, true);
+    QList<Anchor> anchors;
+    for (qsizetype c = 0; c < dialogue.size(); ++c) {
+        double best = 0;
+        std::optional<qsizetype> bestRow;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            if (matrix[size_t(k)][size_t(c)] > best) {
+                best = matrix[size_t(k)][size_t(c)];
+                bestRow = k;
+            }
+        }
+        if (bestRow && best >= kAnchorMinScore)
+            anchors.append({int(c), ordinalOf(ordinals, lines[*bestRow].id), best});
+    }
+
+    const QList<QList<Caption>> segments = segmentsAt(dialogue, pickupBreaks(anchors));
+    if (segments.size() >= 2)
+        klogLine(QStringLiteral("[SyncClipMatcher] 🔁 %1: %2 segments detected (pickup)")
+                     .arg(clip.clipName)
+                     .arg(segments.size()));
+
+    QList<KeywordAssignment> placements;
+    if (useSlidingWindow) {
+        const QList<WindowMatch> proposals =
+            slidingWindowMatch(lines, dialogue, matrix, clip.clipName, kSlidingWindowSize, inputs.minAvgScore,
+                               inputs.minMatchRatio);
+        const QList<QList<KeywordAssignment>> groups = resolveWindowMatches(proposals, ordinals);
+        for (qsizetype j = 0; j < groups.size(); ++j) {
+            QList<KeywordAssignment> filled = forceFillGaps(groups[j], lines, dialogue, matrix, clip.clipName);
+            for (KeywordAssignment& a : filled)
+                a.segment = int(j);
+            placements.append(filled);
+        }
+        placements = expandKeywordTails(placements, dialogue, lines);
+        placements = expandKeywordHeads(placements, dialogue);
+        if (groups.size() < 2)
+            klogLine(QStringLiteral("[SyncClipMatcher] 🪟 SW: %1 — %2 matches").arg(clip.clipName).arg(placements.size()));
+        else
+            klogLine(QStringLiteral("[SyncClipMatcher] 🪟 SW: %1 — %2 segments (pickup), %3 matches")
+                         .arg(clip.clipName)
+                         .arg(groups.size())
+                         .arg(placements.size()));
+        diagnostics.matchedByDP = int(placements.size());
+        diagnostics.matchedByForceFill = 0;
+    } else {
+        int matchedByDP = 0;
+        for (qsizetype j = 0; j < segments.size(); ++j) {
+            const QList<Caption>& segmentCaptions = segments[j];
+            if (segmentCaptions.isEmpty())
+                continue;
+            const ScoreMatrix segmentMatrix =
+                segments.size() == 1 ? matrix : buildScoreMatrix(lines, segmentCaptions, j == 0);
+            QList<KeywordAssignment> aligned =
+                optimalAlignment(lines, segmentCaptions, segmentMatrix, kDPMinMatchScore, clip.clipName);
+            if (aligned.isEmpty())
+                continue;
+            matchedByDP += int(aligned.size());
+            aligned = forceFillGaps(aligned, lines, segmentCaptions, segmentMatrix, clip.clipName);
+            aligned = semanticRecovery(aligned, lines, segmentCaptions, ordinals, clip.clipName);
+            aligned = crewTalkFilter(aligned, int(j), clip.clipName);
+            if (!aligned.isEmpty())
+                aligned = lowScoreFilter(aligned, int(j), clip.clipName);
+            aligned = isolationFilter(aligned, int(j), clip.clipName, ordinals);
+            aligned = expandKeywordHeads(aligned, segmentCaptions);
+            aligned = adjustBoundariesForSpeakerChanges(aligned, ordinals);
+            aligned = removeOutOfOrderKeywords(aligned, ordinals);
+            for (KeywordAssignment& a : aligned)
+                a.segment = int(j);
+            placements.append(aligned);
+        }
+        diagnostics.matchedByDP = matchedByDP;
+        diagnostics.matchedByForceFill = int(placements.size()) - matchedByDP;
+    }
+
+    if (!placements.isEmpty())
+        outcome.result = ClipMatchResult{clip.clipName, clip.sceneNumber, placements};
+
+    diagnostics.captionTimeRange = ClipDiagnostics::TimeRange{dialogue.first().startTime, dialogue.last().endTime};
+    diagnostics.totalKeywords = int(lines.size());
+    QSet<QUuid> placed;
+    for (const KeywordAssignment& a : placements)
+        placed.insert(a.keyword.id);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const DialogueKeyword& line = lines[k];
+        if (placed.contains(line.id))
+            continue;
+        diagnostics.unmatchedKeywords.append(QStringLiteral("%1 %2").arg(line.number).arg(line.character));
+        if (useSlidingWindow)
+            continue;
+        double best = 0;
+        std::optional<qsizetype> bestColumn;
+        for (qsizetype c = 0; c < dialogue.size(); ++c) {
+            if (matrix[size_t(k)][size_t(c)] > best) {
+                best = matrix[size_t(k)][size_t(c)];
+                bestColumn = c;
+            }
+        }
+        ClipDiagnostics::UnmatchedKeywordInfo info;
+        info.keywordNumber = line.number;
+        info.keywordText = firstCharacters(line.dialogue, 50);
+        info.bestCaptionScore = best;
+        info.bestCaptionText = bestColumn ? firstCharacters(dialogue[*bestColumn].text, 50) : QString();
+        info.reason = unmatchedReason(best);
+        diagnostics.unmatchedScoreInfo.append(info);
+    }
+    outcome.diagnostics = diagnostics;
+    return outcome;
 }
 
 QString SyncClipMatcher::unmatchedReason(double bestScore)

@@ -85,7 +85,10 @@ MatchingStatusTexts::LanguageModelOutcome outcomeOf(bool ran, bool verificationF
 
 MatchingEngine::MatchingEngine(QObject* parent) : QObject(parent) { }
 
-MatchingEngine::~MatchingEngine() = default;
+MatchingEngine::~MatchingEngine()
+{
+    m_cancelMatching->store(true, std::memory_order_release);
+}
 
 void MatchingEngine::setMatchingMode(MatchingMode mode)
 {
@@ -215,6 +218,9 @@ QCoro::Task<QList<MatchResult>> MatchingEngine::matchOnCaptions(AppState& appSta
     const QString language = appState.transcription().language();
     const double threshold = appState.similarityThreshold();
     const bool acrossScenes = m_matchAcrossScenes;
+    // The flag is shared with the worker, which may outlive this engine.
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancelMatching;
+    const SyncClipMatcher::RunControl control { m_matchingJobs, cancel.get() };
     QFuture<CaptionMatcher::RunOutcome> work;
     if (appState.isEventDirectMode() && appState.eventDirectResult()) {
         QList<SyncClipData> clips = EventDirectSyncClips::syncClips(*appState.eventDirectResult());
@@ -226,8 +232,8 @@ QCoro::Task<QList<MatchResult>> MatchingEngine::matchOnCaptions(AppState& appSta
         const EventDirectCaptions& stored = appState.eventDirectCaptions();
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             perClip.insert(it.key(), it.value());
-        work = QtConcurrent::run([=] {
-            return matcher->computeWithClips(lines, clips, perClip, threshold, acrossScenes, language);
+        work = QtConcurrent::run([=, keepFlagAlive = cancel] {
+            return matcher->computeWithClips(lines, clips, perClip, threshold, acrossScenes, language, control);
         });
     } else {
         const MatchingMode mode = m_matchingMode;
@@ -237,11 +243,15 @@ QCoro::Task<QList<MatchResult>> MatchingEngine::matchOnCaptions(AppState& appSta
         const bool strict = appState.strictSequence();
         matcher->setMatchingMode(mode);
         matcher->setAutoSequenceXML(xml);
-        work = QtConcurrent::run([=] {
-            return matcher->computeMatch(xml, lines, captions, threshold, mode, combine, strict, acrossScenes, language);
+        work = QtConcurrent::run([=, keepFlagAlive = cancel] {
+            return matcher->computeMatch(xml, lines, captions, threshold, mode, combine, strict, acrossScenes, language,
+                                         control);
         });
     }
     const CaptionMatcher::RunOutcome outcome = co_await work;
+    // A cancelled run belongs to an engine that is gone: nothing of it is published.
+    if (outcome.cancelled)
+        co_return QList<MatchResult>();
     CaptionMatcher::shared().publish(outcome);
     co_return outcome.results;
 }

@@ -10,6 +10,8 @@
 // suspension points are the matching itself (done on a worker thread from copies of the inputs,
 // so the window stays live) and the language-model requests. When placements meet edited mirror clips
 // the run parks until resolveForkedMirrorChoice() answers (AppState::isMatching stays true).
+// The clips of a per-clip run are matched side by side (matchingJobs()); when the engine is
+// destroyed mid-run, the matching starts no further clip and its outcome is dropped.
 #include "matching/CaptionMatcher.h"
 #include "matchingrun/ClipRegenInfo.h"
 #include "matchingrun/TimelinePlacements.h"
@@ -23,7 +25,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -65,6 +69,11 @@ public:
     const QStringList& forkedMirrorClipNames() const { return m_forkedMirrorClipNames; }
     const MatchScope& pendingScope() const { return m_pendingScope; }
     const MatchScope& lastRunScope() const { return m_lastRunScope; }
+
+    // The clips (clip groups) a per-clip run matches at once: 0, the default, one per core; 1 one
+    // clip after the other. Results, placements and log lines are the same for every value.
+    int matchingJobs() const { return m_matchingJobs; }
+    void setMatchingJobs(int jobs) { m_matchingJobs = jobs; }
 
     // ---- Runs ----
     // Records the scope; asks for confirmation when the clip (or, for the whole session, any
@@ -136,6 +145,9 @@ private:
     MatchScope m_pendingScope = MatchScope::wholeSession();
     MatchScope m_lastRunScope = MatchScope::wholeSession();
     bool m_showForkedMirrorChoice = false;
+    int m_matchingJobs = 0;
+    // Set when the engine goes away: a run still matching starts no further clip.
+    std::shared_ptr<std::atomic<bool>> m_cancelMatching = std::make_shared<std::atomic<bool>>(false);
     QStringList m_forkedMirrorClipNames;
     std::optional<Regeneration> m_parked;
     // Regenerations that arrived while a question was open; they run after the answer.

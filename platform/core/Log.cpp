@@ -1,5 +1,7 @@
 #include "core/Log.h"
 
+#include "core/ThreadLogCapture.h"
+
 #include <QLoggingCategory>
 #include <cstdio>
 
@@ -7,6 +9,8 @@ Q_LOGGING_CATEGORY(kestruneLog, "kestrune")
 
 void klogLine(const QString& line, LogLevel level)
 {
+    if (ThreadLogCapture::capture(line, level))
+        return;
     switch (level) {
     case LogLevel::Info: qCInfo(kestruneLog).noquote() << line; break;
     case LogLevel::Warning: qCWarning(kestruneLog).noquote() << line; break;

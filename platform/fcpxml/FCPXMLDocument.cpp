@@ -7,10 +7,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Errors and kinds
@@ -78,15 +79,21 @@ constexpr KindEntry kKindTable[] = {
     { "smart-collection", FCPXMLElementKind::SmartCollection },
 };
 
-const std::unordered_map<std::string_view, FCPXMLElementKind>& kindMap()
-{
-    static const std::unordered_map<std::string_view, FCPXMLElementKind> map = [] {
-        std::unordered_map<std::string_view, FCPXMLElementKind> m;
+// The kind table bucketed by the tag's first byte: a look-up compares a handful of names
+// instead of hashing the tag (kinds are asked for on every element an import walks).
+struct KindBuckets {
+    std::vector<const KindEntry*> byFirstByte[256];
+    KindBuckets()
+    {
         for (const KindEntry& entry : kKindTable)
-            m.emplace(entry.tag, entry.kind);
-        return m;
-    }();
-    return map;
+            byFirstByte[static_cast<unsigned char>(entry.tag[0])].push_back(&entry);
+    }
+};
+
+const KindBuckets& kindBuckets()
+{
+    static const KindBuckets buckets;
+    return buckets;
 }
 
 constexpr const char* kStoryTags[] = {
@@ -106,56 +113,108 @@ struct Utf8 {
     QByteArray bytes;
 };
 
+// What a byte needs in text content and in attribute values.
+enum Escape : unsigned char { TextSpecial = 1, AttributeSpecial = 2 };
+struct EscapeTable {
+    unsigned char entries[256] = {};
+    constexpr EscapeTable()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            entries[c] = TextSpecial | AttributeSpecial;   // control characters, and the end
+        entries[int('\n')] = AttributeSpecial;
+        entries[int('\t')] = AttributeSpecial;
+        entries[int('"')] = AttributeSpecial;
+        entries[int('&')] = TextSpecial | AttributeSpecial;
+        entries[int('<')] = TextSpecial | AttributeSpecial;
+        entries[int('>')] = TextSpecial | AttributeSpecial;
+    }
+};
+constexpr EscapeTable kEscapes {};
+
 // Writes a tree the way the editing application writes FCPXML: 4-space indentation, empty
 // elements as "<name/>", attribute values in double quotes. Attribute values escape line breaks
 // and tabs as character references so that they survive a re-read; control characters that
 // XML 1.0 cannot carry are left out.
+//
+// The text goes straight into the output's storage through a cursor (the output grows by
+// doubling), and text is copied in runs between the characters that need escaping, found
+// through a lookup table: a large document is written at memory speed.
 class Serializer {
 public:
-    explicit Serializer(QByteArray& out) : m_out(out) {}
+    explicit Serializer(QByteArray& out, qsizetype expectedSize)
+        : m_out(out)
+    {
+        m_out.resize(std::max<qsizetype>(expectedSize, 4096));
+        m_cursor = m_out.data();
+        m_end = m_cursor + m_out.size();
+    }
 
     void document(const pugi::xml_node& doc)
     {
         for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling())
             node(child, 0, true);
+        m_out.resize(m_cursor - m_out.data());
     }
 
 private:
-    void indent(int depth)
+    void reserve(size_t length)
     {
-        for (int i = 0; i < depth; ++i)
-            m_out.append("    ", 4);
+        if (size_t(m_end - m_cursor) >= length)
+            return;
+        const qsizetype used = m_cursor - m_out.data();
+        m_out.resize(std::max<qsizetype>(m_out.size() * 2, used + qsizetype(length) + 4096));
+        m_cursor = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
     }
 
-    void raw(const char* text) { m_out.append(text); }
+    void put(const char* text, size_t length)
+    {
+        reserve(length);
+        std::memcpy(m_cursor, text, length);
+        m_cursor += length;
+    }
+
+    template<size_t N>
+    void literal(const char (&text)[N]) { put(text, N - 1); }
+
+    void put(char c)
+    {
+        reserve(1);
+        *m_cursor++ = c;
+    }
+
+    void raw(const char* text) { put(text, std::strlen(text)); }
+
+    void indent(int depth)
+    {
+        const size_t length = size_t(depth) * 4;
+        reserve(length);
+        std::memset(m_cursor, ' ', length);
+        m_cursor += length;
+    }
 
     void escaped(const char* text, bool attribute)
     {
-        const char* run = text;
+        const unsigned char mask = attribute ? AttributeSpecial : TextSpecial;
         const char* p = text;
-        for (; *p; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            const char* replacement = nullptr;
-            switch (c) {
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '"': replacement = attribute ? "&quot;" : nullptr; break;
-            case '\n': replacement = attribute ? "&#10;" : nullptr; break;
-            case '\r': replacement = "&#13;"; break;
-            case '\t': replacement = attribute ? "&#9;" : nullptr; break;
-            default:
-                if (c < 0x20)
-                    replacement = "";
-                break;
+        for (;;) {
+            const char* run = p;
+            while (!(kEscapes.entries[static_cast<unsigned char>(*p)] & mask))
+                ++p;
+            put(run, size_t(p - run));
+            switch (*p) {
+            case '\0': return;
+            case '&': literal("&amp;"); break;
+            case '<': literal("&lt;"); break;
+            case '>': literal("&gt;"); break;
+            case '"': literal("&quot;"); break;
+            case '\n': literal("&#10;"); break;
+            case '\r': literal("&#13;"); break;
+            case '\t': literal("&#9;"); break;
+            default: break;   // other control characters are left out
             }
-            if (replacement) {
-                m_out.append(run, p - run);
-                m_out.append(replacement);
-                run = p + 1;
-            }
+            ++p;
         }
-        m_out.append(run, p - run);
     }
 
     void node(const pugi::xml_node& n, int depth, bool pretty)
@@ -165,43 +224,46 @@ private:
         case pugi::node_pi:
             if (pretty)
                 indent(depth);
-            raw("<?");
+            literal("<?");
             raw(n.name());
             if (n.type() == pugi::node_declaration) {
                 attributes(n);
             } else if (*n.value()) {
-                raw(" ");
+                put(' ');
                 raw(n.value());
             }
-            raw("?>");
+            literal("?>");
             break;
         case pugi::node_doctype:
             if (pretty)
                 indent(depth);
-            raw("<!DOCTYPE ");
+            literal("<!DOCTYPE ");
             raw(n.value());
-            raw(">");
+            put('>');
             // The editing application leaves one empty line after the doctype.
             if (pretty)
-                m_out.append('\n');
+                put('\n');
             break;
         case pugi::node_comment:
             if (pretty)
                 indent(depth);
-            raw("<!--");
+            literal("<!--");
             raw(n.value());
-            raw("-->");
+            literal("-->");
             break;
         case pugi::node_pcdata:
             escaped(n.value(), false);
             break;
         case pugi::node_cdata: {
             // "]]>" cannot stand inside one section; it is split across two.
-            QByteArray value(n.value());
-            value.replace("]]>", "]]]]><![CDATA[>");
-            raw("<![CDATA[");
-            m_out.append(value);
-            raw("]]>");
+            literal("<![CDATA[");
+            const char* value = n.value();
+            for (const char* split; (split = std::strstr(value, "]]>")); value = split + 3) {
+                put(value, size_t(split - value));
+                literal("]]]]><![CDATA[>");
+            }
+            raw(value);
+            literal("]]>");
             break;
         }
         case pugi::node_element:
@@ -211,17 +273,17 @@ private:
             return;
         }
         if (pretty)
-            m_out.append('\n');
+            put('\n');
     }
 
     void attributes(const pugi::xml_node& n)
     {
         for (pugi::xml_attribute attr = n.first_attribute(); attr; attr = attr.next_attribute()) {
-            m_out.append(' ');
+            put(' ');
             raw(attr.name());
-            raw("=\"");
+            literal("=\"");
             escaped(attr.value(), true);
-            m_out.append('"');
+            put('"');
         }
     }
 
@@ -229,12 +291,12 @@ private:
     {
         if (pretty)
             indent(depth);
-        m_out.append('<');
+        put('<');
         raw(n.name());
         attributes(n);
         pugi::xml_node first = n.first_child();
         if (!first) {
-            raw("/>");
+            literal("/>");
         } else {
             // Text content is written exactly as it is: an element that holds text (alone or
             // mixed with elements) gets no added line breaks or indentation inside it.
@@ -245,23 +307,25 @@ private:
                     break;
                 }
             }
-            m_out.append('>');
+            put('>');
             const bool prettyChildren = pretty && !hasText;
             if (prettyChildren)
-                m_out.append('\n');
+                put('\n');
             for (pugi::xml_node child = first; child; child = child.next_sibling())
                 node(child, depth + 1, prettyChildren);
             if (prettyChildren)
                 indent(depth);
-            raw("</");
+            literal("</");
             raw(n.name());
-            m_out.append('>');
+            put('>');
         }
         if (pretty)
-            m_out.append('\n');
+            put('\n');
     }
 
     QByteArray& m_out;
+    char* m_cursor = nullptr;
+    char* m_end = nullptr;
 };
 
 bool hasLoneSurrogate(const QString& text)
@@ -286,11 +350,13 @@ bool hasLoneSurrogate(const QString& text)
 
 FCPXMLElementKind fcpxmlKindForTag(const char* tag)
 {
-    if (!tag)
+    if (!tag || !*tag)
         return FCPXMLElementKind::Unknown;
-    const auto& map = kindMap();
-    const auto it = map.find(std::string_view(tag));
-    return it == map.end() ? FCPXMLElementKind::Unknown : it->second;
+    for (const KindEntry* entry : kindBuckets().byFirstByte[static_cast<unsigned char>(tag[0])]) {
+        if (std::strcmp(entry->tag + 1, tag + 1) == 0)
+            return entry->kind;
+    }
+    return FCPXMLElementKind::Unknown;
 }
 
 const char* fcpxmlTagForKind(FCPXMLElementKind kind)
@@ -1049,8 +1115,7 @@ QByteArray FCPXMLDocument::toData(const QString& version, DocumentType documentT
     }
 
     QByteArray out;
-    out.reserve(d->source.size() > 0 ? d->source.size() + d->source.size() / 8 : 4096);
-    Serializer(out).document(doc);
+    Serializer(out, d->source.size() > 0 ? d->source.size() + d->source.size() / 8 : 4096).document(doc);
     return out;
 }
 

@@ -1,40 +1,26 @@
 #include "fcpxml/XMLSecurity.h"
 
-#include <QByteArrayMatcher>
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
+#include <cstring>
+#include <string_view>
 
 namespace XMLSecurity {
 
 namespace {
 
-QByteArray utf16Bytes(const char* text, bool bigEndian)
-{
-    QByteArray out;
-    for (const char* c = text; *c; ++c) {
-        if (bigEndian) {
-            out.append('\0');
-            out.append(*c);
-        } else {
-            out.append(*c);
-            out.append('\0');
-        }
-    }
-    return out;
-}
-
-// Built once (thread-safe static initialisation), read-only afterwards.
-const std::array<QByteArrayMatcher, 3>& markers()
-{
-    static const std::array<QByteArrayMatcher, 3> list = {
-        QByteArrayMatcher(QByteArray("<!ENTITY")),
-        QByteArrayMatcher(utf16Bytes("<!ENTITY", false)),
-        QByteArrayMatcher(utf16Bytes("<!ENTITY", true)),
-    };
-    return list;
-}
+// The marker in the three encodings, each with the offset of its '!' byte. Every marker holds
+// exactly one '!', so one pass over the '!' bytes of the input finds every occurrence of each.
+struct Marker {
+    std::string_view bytes;
+    size_t bang;
+};
+constexpr Marker kMarkers[] = {
+    { std::string_view("<!ENTITY", 8), 1 },
+    { std::string_view("<\0!\0E\0N\0T\0I\0T\0Y\0", 16), 2 },   // UTF-16 LE
+    { std::string_view("\0<\0!\0E\0N\0T\0I\0T\0Y", 16), 3 },   // UTF-16 BE
+};
 
 }
 
@@ -64,9 +50,16 @@ FileReadError::FileReadError(const QString& path, const QString& reason)
 
 bool containsEntityDeclaration(const QByteArray& data)
 {
-    for (const QByteArrayMatcher& marker : markers()) {
-        if (marker.indexIn(data) >= 0)
-            return true;
+    const char* const begin = data.constData();
+    const char* const end = begin + data.size();
+    for (const char* bang = begin; (bang = static_cast<const char*>(std::memchr(bang, '!', size_t(end - bang))));
+         ++bang) {
+        const size_t at = size_t(bang - begin);
+        for (const Marker& marker : kMarkers) {
+            if (at >= marker.bang && size_t(end - bang) + marker.bang >= marker.bytes.size()
+                && std::memcmp(bang - marker.bang, marker.bytes.data(), marker.bytes.size()) == 0)
+                return true;
+        }
     }
     return false;
 }
