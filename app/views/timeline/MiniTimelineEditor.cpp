@@ -60,6 +60,7 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     : QWidget(parent)
     , m_appState(appState)
     , m_editor(editor)
+    , m_editorAlive(&editor)
     , m_sessions(sessions)
 {
     setAccessibleName(QStringLiteral("Timeline Editor"));
@@ -187,7 +188,7 @@ MiniTimelineEditor::~MiniTimelineEditor()
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
     delete m_labelPicker.data();
-    if (m_appState.activeEditor() == &m_editor && m_onScreen)
+    if (m_editorAlive && m_appState.activeEditor() == &m_editor && m_onScreen)
         m_appState.setActiveEditor(nullptr);
 }
 
@@ -358,7 +359,7 @@ void MiniTimelineEditor::showEvent(QShowEvent* event)
 void MiniTimelineEditor::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous() && m_onScreen)
+    if (!event->spontaneous() && m_onScreen && m_editorAlive)
         disappeared();
 }
 

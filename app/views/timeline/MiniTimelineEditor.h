@@ -125,6 +125,8 @@ private:
 
     AppState& m_appState;
     EditorState& m_editor;
+    // The window may tear the editor down before its views.
+    QPointer<EditorState> m_editorAlive;
     SessionManager* m_sessions;
     DragPreviewState* m_dragPreview = nullptr;
 

@@ -25,7 +25,7 @@ MiniTimelineRulerTrack::MiniTimelineRulerTrack(EditorState& editor, QWidget* par
 MiniTimelineRulerTrack::~MiniTimelineRulerTrack()
 {
     // A gesture cut short by the view going away still ends as one step and resumes playback.
-    if (m_gesture == Gesture::handle || m_gesture == Gesture::range)
+    if (editorAlive() && (m_gesture == Gesture::handle || m_gesture == Gesture::range))
         endGesture();
 }
 

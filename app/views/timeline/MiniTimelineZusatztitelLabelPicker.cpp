@@ -101,6 +101,7 @@ protected:
 MiniTimelineZusatztitelLabelPicker::MiniTimelineZusatztitelLabelPicker(EditorState& editor, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
+    , m_editorAlive(&editor)
 {
     setAccessibleName(QStringLiteral("Title Label"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -173,7 +174,8 @@ MiniTimelineZusatztitelLabelPicker::MiniTimelineZusatztitelLabelPicker(EditorSta
 MiniTimelineZusatztitelLabelPicker::~MiniTimelineZusatztitelLabelPicker()
 {
     // A playback paused by the drawing gesture resumes when the picker goes, for whatever reason.
-    m_editor.endPlaybackGestureHold();
+    if (m_editorAlive)
+        m_editor.endPlaybackGestureHold();
 }
 
 QString MiniTimelineZusatztitelLabelPicker::pickerQuery() const

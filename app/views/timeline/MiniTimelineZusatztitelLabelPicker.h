@@ -6,6 +6,7 @@
 #include "model/keywords/DialogueKeyword.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
@@ -52,6 +53,7 @@ private:
     void rebuildLists();
 
     EditorState& m_editor;
+    QPointer<EditorState> m_editorAlive;
     QLineEdit* m_field = nullptr;
     QWidget* m_existingSection = nullptr;
     QVBoxLayout* m_existingRows = nullptr;

@@ -160,6 +160,7 @@ QAccessibleInterface* laneFactory(const QString&, QObject* object)
 TimelineLane::TimelineLane(EditorState& editor, double height, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
+    , m_editorAlive(&editor)
     , m_height(height)
 {
     installAccessibility();

@@ -5,6 +5,7 @@
 // their labels.
 #include <QAccessible>
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     double laneHeight() const { return m_height; }
     // The timeline's scroll offset in points, 0 while there is no scroll view.
     double scrollOffset() const;
+    // False once the editor is gone (the window tears the editor down before its views).
+    bool editorAlive() const { return !m_editorAlive.isNull(); }
 
     // What the lane shows, for accessibility clients and tests; empty by default.
     virtual QList<AccessibleItem> accessibleItems() const { return {}; }
@@ -42,6 +45,7 @@ protected:
 
 private:
     EditorState& m_editor;
+    QPointer<EditorState> m_editorAlive;
     double m_pps = 1;
     double m_height;
 };

@@ -11,6 +11,7 @@
 TimelineScrollArea::TimelineScrollArea(EditorState& editor, QWidget* content, QWidget* parent)
     : QScrollArea(parent)
     , m_editor(editor)
+    , m_editorAlive(&editor)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -43,6 +44,8 @@ TimelineScrollArea::TimelineScrollArea(EditorState& editor, QWidget* content, QW
 
 TimelineScrollArea::~TimelineScrollArea()
 {
+    if (!m_editorAlive)
+        return;
     // A gesture cut short by the view going away ends with it: following resumes.
     if (m_liveScrolling)
         liveScrollDidEnd();

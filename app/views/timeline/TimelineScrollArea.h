@@ -46,6 +46,8 @@ protected:
 
 private:
     EditorState& m_editor;
+    // The editor may go first when the window tears down.
+    QPointer<EditorState> m_editorAlive;
     bool m_liveScrolling = false;
     bool m_sliderHeld = false;
     QTimer m_wheelQuiet;
