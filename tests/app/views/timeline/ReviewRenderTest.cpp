@@ -7,13 +7,18 @@
 #include "MainWindow.h"
 #include "editor/EditorState.h"
 #include "sessions/SessionManager.h"
+#include "views/timeline/DoneStripeOverlay.h"
 #include "views/timeline/KeywordsView.h"
+#include "views/timeline/LockedEditNotice.h"
+#include "views/timeline/TimelineKeyboardView.h"
 #include "views/timeline/MiniTimelineEditor.h"
 #include "views/timeline/MiniTimelineMainTrack.h"
 #include "views/window/ContentView.h"
 #include "views/window/WorkArea.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -138,4 +143,28 @@ TEST(ReviewRenderTest, KeywordsPaneUnderARealXServer)
     EXPECT_NE(image.pixelColor(inBlock), image.pixelColor(pane->mapFrom(pane, QPoint(2, 2))));
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(pane);
     ASSERT_NE(root, nullptr);
+
+    // As a user goes on: play, step a frame, mark the take Done, try an edit. The keys go to the
+    // keyboard view the way the window hands them on.
+    QWidget* keys = pane->keyboardView();
+    const auto press = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(keys, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(keys, &up);
+    };
+    press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    const double before = editor.playheadSeconds();
+    press(Qt::Key_Right, Qt::NoModifier, QString());
+    EXPECT_NEAR(editor.playheadSeconds(), before + 0.04, 1e-6);
+    press(Qt::Key_D, Qt::ControlModifier, QString(QChar(0x04)));
+    EXPECT_TRUE(state.completedClipGroups().contains(QStringLiteral("0-12-3")));
+    const int refused = editor.lockedEditRejections();
+    press(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_EQ(editor.lockedEditRejections(), refused + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->lockedEditNotice()->isNoticeVisible(); }, 3000));
+    EXPECT_TRUE(pane->mainTrack()->doneStripes()->isVisible());
+    QTest::qWait(300);
+    ASSERT_TRUE(pane->grab().save(rendersFolder() + QStringLiteral("/keywords-pane-done.png")));
 }
