@@ -301,6 +301,8 @@ bool MiniTimelineEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_timelineArea && event->type() == QEvent::MouseButtonPress)
         closePopups();
+    if (watched == m_timelineArea && event->type() == QEvent::Resize)
+        placeOverlays();
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
         syncFullScreenFromWindow();
     return QWidget::eventFilter(watched, event);

@@ -21,6 +21,12 @@ TimelineScrollArea::TimelineScrollArea(EditorState& editor, QWidget* content, QW
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // A thin scroller in the area's spare 4 points, so the lanes keep their full height.
+    horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { height: 4px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:horizontal { background: rgba(255, 255, 255, 70); border-radius: 2px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; height: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }"));
     setWidget(content);
     content->setAutoFillBackground(false);
 
@@ -99,7 +105,7 @@ bool TimelineScrollArea::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        // Pinch-free zoom is not offered on the wheel; a wheel turn scrolls horizontally.
+        // A wheel turn in either direction scrolls the timeline sideways.
         if (!m_liveScrolling)
             liveScrollWillStart();
         m_wheelQuiet.start();
