@@ -104,8 +104,12 @@ void MiniTimelineCaptionTrack::mousePressEvent(QMouseEvent* event)
 void MiniTimelineCaptionTrack::mouseReleaseEvent(QMouseEvent* event)
 {
     const std::optional<QUuid> pressed = std::exchange(m_pressedCaption, std::nullopt);
+    if (!pressed) {
+        event->ignore(); // the pane's click between the blocks
+        return;
+    }
     const std::optional<EditorCaption> caption = captionAt(event->position());
-    if (!pressed || !caption || caption->id != *pressed)
+    if (!caption || caption->id != *pressed)
         return;
     editor().setSelectedCaptionId(caption->id);
     editor().seek(caption->startSeconds);

@@ -36,8 +36,9 @@ TEST(TimelineLanesTest, ClickingACaptionSelectsSeeksAndAnchorsThePopup)
         EXPECT_EQ(f.pane->captionPopupId, caption.id);
         EXPECT_EQ(f.pane->popupPosition, QPointF(300, -20));
     }
-    // Between the blocks the pane's click seeks.
-    QTest::mouseClick(lane, Qt::LeftButton, Qt::NoModifier, QPoint(700, 18));
+    // Between the blocks the pane's click seeks (through the window, as the press goes to the
+    // lanes' content and the release follows it there).
+    QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, lane->mapTo(&f.window, QPoint(700, 18)));
     EXPECT_DOUBLE_EQ(f.editor.playheadSeconds(), 7.0);
     EXPECT_FALSE(f.pane->captionPopupId.has_value());
 }
