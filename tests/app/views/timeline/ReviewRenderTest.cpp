@@ -83,6 +83,12 @@ TEST(ReviewRenderTest, KeywordsPaneUnderARealXServer)
     state.markSessionLoaded();
 
     MainWindow window(state, sessions);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    QTest::qWait(200); // the start-up restore runs on the first turns
+
+    // The loaded session's clip, as the editor holds it after loading.
     EditorState& editor = window.content()->editor();
     editor.setAppState(&state);
     editor.setVideoFrameRate(TimecodeFrameRate::fps25());
@@ -93,10 +99,6 @@ TEST(ReviewRenderTest, KeywordsPaneUnderARealXServer)
     editor.setClips({clip});
     editor.loadClip(0);
     editor.loadedSessionGeneration = state.sessionLoadGeneration();
-
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
     state.setCurrentPhase(WorkflowPhase::keywords);
     auto* screen = qobject_cast<KeywordsView*>(window.content()->workArea()->currentPage());
     ASSERT_NE(screen, nullptr);
@@ -161,10 +163,19 @@ TEST(ReviewRenderTest, KeywordsPaneUnderARealXServer)
     press(Qt::Key_D, Qt::ControlModifier, QString(QChar(0x04)));
     EXPECT_TRUE(state.completedClipGroups().contains(QStringLiteral("0-12-3")));
     const int refused = editor.lockedEditRejections();
+    editor.seek(10.0); // clear of the title, which "c" would select
     press(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
     EXPECT_EQ(editor.lockedEditRejections(), refused + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane->lockedEditNotice()->isNoticeVisible(); }, 3000));
     EXPECT_TRUE(pane->mainTrack()->doneStripes()->isVisible());
     QTest::qWait(300);
+    const QRect notice = pane->lockedEditNotice()->geometry();
+    EXPECT_TRUE(pane->lockedEditNotice()->isVisible());
+    EXPECT_GT(notice.width(), 100) << notice.x() << "," << notice.y() << " " << notice.width() << "x" << notice.height();
     ASSERT_TRUE(pane->grab().save(rendersFolder() + QStringLiteral("/keywords-pane-done.png")));
+    if (QScreen* s = window.screen()) {
+        const QPixmap shot = s->grabWindow(window.winId());
+        if (!shot.isNull())
+            shot.save(rendersFolder() + QStringLiteral("/keywords-window-done.png"));
+    }
 }
