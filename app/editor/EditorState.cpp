@@ -175,6 +175,14 @@ void EditorState::scheduleSync()
     });
 }
 
+void EditorState::invalidateTimers()
+{
+    if (m_saveDebounceTimer) {
+        m_saveDebounceTimer->cancel();
+        m_saveDebounceTimer.reset();
+    }
+}
+
 void EditorState::commitCurrentClip()
 {
     if (!clipHasBeenEdited)

@@ -300,6 +300,8 @@ public:
     // ---- Commit and debounced save ---------------------------------------------------------
     // Commits now and restarts the 2-second save timer.
     void scheduleSync();
+    // Cancels the pending debounced save (the periodic autosave saves the committed edits).
+    void invalidateTimers();
     // Writes the working copy into AppState::timelineEdits() under the current clip's name
     // (when the clip was edited) and mirrors it across the camera angles.
     void commitCurrentClip();

@@ -43,38 +43,62 @@ void WaveformState::setOnsetMarkers(const QList<double>& value)
     emit changed();
 }
 
-WaveformState::Envelope WaveformState::envelope(const float* interleaved, int channelCount, int64_t availableSamples,
-                                                int64_t requestedSamples, int64_t leadSamples)
+WaveformState::EnvelopeAccumulator::EnvelopeAccumulator(int channelCount, int64_t requestedSamples,
+                                                        int64_t leadSamples)
+    : m_channels(channelCount)
+    , m_lead(leadSamples)
 {
-    Envelope out;
     if (requestedSamples <= 0 || channelCount <= 0)
-        return out;
-    const int64_t bins = std::min<int64_t>(requestedSamples, maxBins);
-    const double perBin = static_cast<double>(requestedSamples) / static_cast<double>(bins);
-    out.peaks = QList<float>(bins, 0.0f);
-    out.rms = QList<float>(bins, 0.0f);
-    const int64_t available = interleaved ? std::max<int64_t>(availableSamples, 0) : 0;
-    for (int64_t i = 0; i < bins; ++i) {
-        const int64_t from = static_cast<int64_t>(std::floor(static_cast<double>(i) * perBin)) - leadSamples;
-        const int64_t to = static_cast<int64_t>(std::floor(static_cast<double>(i + 1) * perBin)) - leadSamples;
-        if (from >= available)
-            break;
-        if (to <= 0)
-            continue;
-        const int64_t lo = std::max<int64_t>(from, 0);
-        const int64_t hi = std::min(to, available);
-        float peak = 0;
-        double sumSquares = 0;
-        for (int64_t s = lo; s < hi; ++s) {
-            for (int c = 0; c < channelCount; ++c) {
-                const float v = interleaved[s * channelCount + c];
-                peak = std::max(peak, std::fabs(v));
-                sumSquares += static_cast<double>(v) * v;
-            }
+        return;
+    m_bins = std::min<int64_t>(requestedSamples, maxBins);
+    m_perBin = static_cast<double>(requestedSamples) / static_cast<double>(m_bins);
+    m_out.peaks = QList<float>(m_bins, 0.0f);
+    m_out.rms = QList<float>(m_bins, 0.0f);
+    m_sumSquares.assign(static_cast<size_t>(m_bins), 0.0);
+    m_counts.assign(static_cast<size_t>(m_bins), 0);
+}
+
+int64_t WaveformState::EnvelopeAccumulator::binStart(int64_t bin) const
+{
+    return static_cast<int64_t>(std::floor(static_cast<double>(bin) * m_perBin)) - m_lead;
+}
+
+void WaveformState::EnvelopeAccumulator::add(const float* interleaved, int64_t frames)
+{
+    if (m_bins == 0 || !interleaved || frames <= 0)
+        return;
+    for (int64_t k = 0; k < frames; ++k) {
+        const int64_t s = m_position + k;
+        // Bins are contiguous: move on while the frame lies at or past the next bin's start.
+        while (m_bin < m_bins && s >= binStart(m_bin + 1))
+            ++m_bin;
+        if (m_bin >= m_bins)
+            break; // past the covered span
+        if (s < binStart(m_bin))
+            continue; // before the first bin's start (cannot happen: frames start at 0)
+        const float* frame = interleaved + k * m_channels;
+        float& peak = m_out.peaks[m_bin];
+        double& sum = m_sumSquares[static_cast<size_t>(m_bin)];
+        for (int c = 0; c < m_channels; ++c) {
+            const float v = frame[c];
+            peak = std::max(peak, std::fabs(v));
+            sum += static_cast<double>(v) * v;
         }
-        const int64_t count = (hi - lo) * channelCount;
-        out.peaks[i] = peak;
-        out.rms[i] = count > 0 ? static_cast<float>(std::sqrt(sumSquares / static_cast<double>(count))) : 0.0f;
+        m_counts[static_cast<size_t>(m_bin)] += m_channels;
+    }
+    m_position += frames;
+}
+
+WaveformState::Envelope WaveformState::EnvelopeAccumulator::finish()
+{
+    Envelope out = std::move(m_out);
+    m_out = {};
+    if (out.peaks.isEmpty())
+        return out;
+    for (qsizetype i = 0; i < out.rms.size(); ++i) {
+        const int64_t count = m_counts[static_cast<size_t>(i)];
+        out.rms[i] = count > 0 ? static_cast<float>(std::sqrt(m_sumSquares[static_cast<size_t>(i)] / static_cast<double>(count)))
+                               : 0.0f;
     }
     const float maxPeak = *std::max_element(out.peaks.begin(), out.peaks.end());
     if (maxPeak > 0) {
@@ -84,6 +108,15 @@ WaveformState::Envelope WaveformState::envelope(const float* interleaved, int ch
             v /= maxPeak;
     }
     return out;
+}
+
+WaveformState::Envelope WaveformState::envelope(const float* interleaved, int channelCount, int64_t availableSamples,
+                                                int64_t requestedSamples, int64_t leadSamples)
+{
+    EnvelopeAccumulator accumulator(channelCount, requestedSamples, leadSamples);
+    if (interleaved)
+        accumulator.add(interleaved, std::max<int64_t>(availableSamples, 0));
+    return accumulator.finish();
 }
 
 std::optional<QImage> WaveformState::renderWaveformImage(const QList<float>& peaks, const QList<float>& rms, int width,
@@ -171,21 +204,26 @@ std::optional<WaveformState::Data> WaveformState::read(const Source& source)
     const int channels = reader.outputChannelCount();
     if (channels <= 0)
         return std::nullopt;
-    std::vector<float> samples(static_cast<size_t>(wanted) * static_cast<size_t>(channels));
+    // The file is read in pieces straight into the bins: memory stays bounded whatever the
+    // length of the clip.
+    constexpr int64_t pieceFrames = 1 << 15;
+    std::vector<float> piece(static_cast<size_t>(pieceFrames) * static_cast<size_t>(channels));
+    EnvelopeAccumulator accumulator(channels, requested, leadFrames);
     int64_t got = 0;
     while (got < wanted) {
-        const int64_t n = reader.read(samples.data() + got * channels, wanted - got);
+        const int64_t n = reader.read(piece.data(), std::min(pieceFrames, wanted - got));
         if (n < 0) {
             logReadError(reader.errorString());
             return std::nullopt;
         }
         if (n == 0)
             break;
+        accumulator.add(piece.data(), n);
         got += n;
     }
     if (got == 0)
         return std::nullopt;
-    Envelope envelopeBins = envelope(samples.data(), channels, got, requested, leadFrames);
+    Envelope envelopeBins = accumulator.finish();
     if (envelopeBins.peaks.isEmpty())
         return std::nullopt;
     Data data;

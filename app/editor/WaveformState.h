@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class WaveformState : public QObject {
     Q_OBJECT
@@ -68,6 +69,29 @@ public:
     // or channels.
     static Envelope envelope(const float* interleaved, int channelCount, int64_t availableSamples,
                              int64_t requestedSamples, int64_t leadSamples);
+
+    // The same envelope fed piece by piece, so a read never holds more than one piece of the
+    // file: add() takes the next interleaved frames in order; finish() normalises and returns
+    // exactly what envelope() gives for all the frames at once.
+    class EnvelopeAccumulator {
+    public:
+        EnvelopeAccumulator(int channelCount, int64_t requestedSamples, int64_t leadSamples);
+        void add(const float* interleaved, int64_t frames);
+        int64_t framesAdded() const { return m_position; }
+        Envelope finish();
+
+    private:
+        int64_t binStart(int64_t bin) const; // first frame of a bin (may be negative: the lead)
+        int m_channels;
+        int64_t m_lead;
+        int64_t m_bins = 0;
+        double m_perBin = 0;
+        int64_t m_position = 0; // frames added so far
+        int64_t m_bin = 0;      // the bin the next frame falls in
+        std::vector<double> m_sumSquares;
+        std::vector<int64_t> m_counts;
+        Envelope m_out;
+    };
 
     // One bar per bin, peaks first and RMS on top, bar height = value × height × 1.2 (centred);
     // nothing for an empty list or a size below 1.

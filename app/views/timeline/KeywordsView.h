@@ -1,9 +1,47 @@
 #pragma once
-// The keywords screen with the timeline editor.
-#include "views/window/PlaceholderPage.h"
+// The screen of the keywords phase: the timeline editor pane in the middle, with the "Clip
+// Groups" panel on the left (while clips are loaded and the application state shows it) and the
+// "Keywords" panel on the right (while the application state shows it). Each panel's close
+// button clears its flag; the window's header toggles both.
+#include <QWidget>
 
-class KeywordsView : public PlaceholderPage {
+class AppState;
+class EditorState;
+class MiniTimelineEditor;
+class QHBoxLayout;
+class SessionManager;
+namespace corvel {
+class CorvelFloatingPanel;
+class CorvelFloatingPanelColumn;
+}
+
+class KeywordsView : public QWidget {
     Q_OBJECT
 public:
-    explicit KeywordsView(QWidget* parent = nullptr) : PlaceholderPage(QStringLiteral("Keywords"), parent) {}
+    static constexpr double clipGroupsWidth = 360;
+    static constexpr double keywordPaletteWidth = 380;
+    static constexpr int spacing = 8;
+    static constexpr int panePadding = 8;
+
+    KeywordsView(AppState& appState, EditorState& editor, QWidget* parent = nullptr, SessionManager* sessions = nullptr);
+
+    MiniTimelineEditor* pane() const { return m_pane; }
+    corvel::CorvelFloatingPanelColumn* clipGroupsTile() const { return m_clipGroupsTile; }
+    corvel::CorvelFloatingPanelColumn* keywordPaletteTile() const { return m_keywordPaletteTile; }
+    corvel::CorvelFloatingPanel* clipGroupsPanel() const { return m_clipGroupsPanel; }
+    corvel::CorvelFloatingPanel* keywordPalettePanel() const { return m_keywordPalettePanel; }
+    // The pane's padding: 8 on each side, none beside a shown panel.
+    QMargins paneMargins() const;
+
+private:
+    void refresh();
+
+    AppState& m_appState;
+    EditorState& m_editor;
+    QWidget* m_paneHolder = nullptr;
+    MiniTimelineEditor* m_pane = nullptr;
+    corvel::CorvelFloatingPanelColumn* m_clipGroupsTile = nullptr;
+    corvel::CorvelFloatingPanelColumn* m_keywordPaletteTile = nullptr;
+    corvel::CorvelFloatingPanel* m_clipGroupsPanel = nullptr;
+    corvel::CorvelFloatingPanel* m_keywordPalettePanel = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "views/window/HeaderView.h"
 #include "views/window/MatchingEngineAdapter.h"
 #include "views/window/WorkArea.h"
+#include "views/timeline/KeywordsView.h"
 #include "views/window/PlaceholderPage.h"
 
 #include <QAbstractButton>
@@ -262,7 +263,6 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
     const QList<std::pair<WorkflowPhase, QString>> table {
         { WorkflowPhase::autoSequence, "Transcribe" }, { WorkflowPhase::transcribe, "Transcribe" },
         { WorkflowPhase::scriptParsing, "Script" }, { WorkflowPhase::matchCaptions, "Matching" },
-        { WorkflowPhase::keywords, "Keywords" },
     };
     for (const auto& [phase, title] : table) {
         state->setCurrentPhase(phase);
@@ -270,6 +270,8 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), title);
     }
+    state->setCurrentPhase(WorkflowPhase::keywords);
+    EXPECT_NE(qobject_cast<KeywordsView*>(area->currentPage()), nullptr);
     EXPECT_TRUE(area->diagnosticsColumn()->isHidden());
     area->header()->diagnosticsToggle()->button()->click();
     EXPECT_FALSE(area->diagnosticsColumn()->isHidden());
