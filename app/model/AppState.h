@@ -178,8 +178,7 @@ public:
     void setIncludeZusatztitelDefault(bool value);         // "export.default.includeZusatztitel"
     void setIncludeActionCutDefault(bool value);           // "export.default.includeActionCut"
     void setMarkRejectedOutsideActionCutDefault(bool value); // "export.default.markRejectedOutsideActionCut"
-    // "useAlternativeCommas"; the property also follows every change of that key.
-    void setUseAlternativeCommas(bool value);
+    void setUseAlternativeCommas(bool value);              // "useAlternativeCommas"
     void setWatermarkTexts(const QString& value);          // "watermarkTexts"
     // Writes "developerMode"; when false also sets the engine to speechAnalyzer and writes
     // "autoAdvancePhase" and "showTimecodes" as true, in that order.

@@ -114,6 +114,7 @@ KeyboardSettingsTab::KeyboardSettingsTab(ShortcutCenter& center, QWidget* parent
 KeyboardSettingsTab::~KeyboardSettingsTab()
 {
     // The recorder's filter goes with the tab; no key press is swallowed afterwards.
+    m_recorder->disconnect(this);
     m_recorder->setRecordingAction(std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace settingstest;
 
@@ -115,31 +116,34 @@ TEST_F(LLMSettingsTabTest, StatusAgainstALoopbackServer)
 
     // Connected: the client compares the name it holds, not the one picked since.
     models = QJsonArray { QJsonObject { { "name", "qwen3.5:9b" } }, QJsonObject { { "name", "qwen3.6" } } };
+    QSignalSpy statuses(client.get(), &OllamaClient::statusChanged);
     LLMSettingsTab& tab = showTab(16);  // showing the tab checks once
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return client->isAvailable(); }, 10000));
+    ASSERT_TRUE(statuses.count() > 0 || statuses.wait(10000));
+    auto checkAndWait = [&](const std::function<void()>& start) {
+        const qsizetype seen = statuses.count();
+        start();
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return statuses.count() > seen; }, 10000));
+    };
     state->setLlmModelName("qwen3.6");
-    const qsizetype before = server.requests.size();
-    tab.checkButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return server.requests.size() > before; }, 10000));
-    QTest::qWait(50);
+    checkAndWait([&]() { tab.checkButton()->click(); });
     EXPECT_EQ(tab.statusLabel()->text(), "Connected \u2014 qwen3.5:9b");
     EXPECT_TRUE(tab.statusDotIsGreen());
     EXPECT_FALSE(tab.installHintLabel()->isVisibleTo(&tab));
 
     // A listed name that begins with the held one shows the held one.
     models = QJsonArray { QJsonObject { { "name", "qwen3.5:9b-instruct-q4" } } };
-    tab.check();
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return client->loadedModel() == QStringLiteral("qwen3.5:9b"); }, 10000));
+    checkAndWait([&]() { tab.check(); });
+    EXPECT_EQ(tab.statusLabel()->text(), "Connected \u2014 qwen3.5:9b");
 
     // No models: connected, "no model".
     models = QJsonArray {};
-    tab.check();
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return tab.statusLabel()->text() == "Connected \u2014 no model"; }, 10000));
+    checkAndWait([&]() { tab.check(); });
+    EXPECT_EQ(tab.statusLabel()->text(), "Connected \u2014 no model");
 
     // HTTP 404: red, "Not running", both hints naming the picked model.
     status = 404;
-    tab.check();
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return tab.statusLabel()->text() == "Not running"; }, 10000));
+    checkAndWait([&]() { tab.check(); });
+    EXPECT_EQ(tab.statusLabel()->text(), "Not running");
     EXPECT_FALSE(tab.statusDotIsGreen());
     EXPECT_TRUE(tab.startHintLabel()->isVisibleTo(&tab));
     EXPECT_EQ(tab.startHintLabel()->text(), "Start Ollama: open Terminal, run `ollama serve`");
