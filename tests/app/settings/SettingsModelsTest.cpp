@@ -84,12 +84,13 @@ TEST(ShortcutEditorModelTest, FilterRule)
     // A line break is not trimmed.
     EXPECT_TRUE(ShortcutEditorModel::filteredActions("zoom\n", r.center).isEmpty());
 
-    // "—" finds exactly the unbound actions.
-    EXPECT_TRUE(ShortcutEditorModel::filteredActions("\u2014", r.center).isEmpty());
+    // "—" finds the unbound actions, besides the two labels that hold an em dash themselves.
+    const QList<ShortcutAction> dashedLabels { ShortcutAction::rippleTrimStart, ShortcutAction::rippleTrimEnd };
+    EXPECT_EQ(ShortcutEditorModel::filteredActions("\u2014", r.center), dashedLabels);
     r.center.setBinding(Shortcut::unbound(), ShortcutAction::toggleSkimming);
     r.center.setBinding(Shortcut::unbound(), ShortcutAction::copyKeywords);
     EXPECT_EQ(ShortcutEditorModel::filteredActions("\u2014", r.center),
-              (QList<ShortcutAction> { ShortcutAction::toggleSkimming, ShortcutAction::copyKeywords }));
+              (QList<ShortcutAction> { ShortcutAction::toggleSkimming, ShortcutAction::copyKeywords } + dashedLabels));
 
     // "⌘" finds the actions whose key includes Command; "space" the one bound to Space; the
     // hyphen does not find the zoom-out key "−".

@@ -45,7 +45,7 @@ TEST_F(KeyboardSettingsTabTest, FilterSectionsAndGestures)
     EXPECT_EQ(tab.gestureRowCount(), 32);
 
     QTest::keyClicks(tab.searchField(), " \tzoom");
-    EXPECT_EQ(tab.shownSections(), (Sections { { "Zoom & View", 4 } }));
+    EXPECT_EQ(tab.shownSections(), (Sections { { "Zoom & View", 3 } }));
     tab.searchField()->setText("Scroll");  // the gestures table is not searched, and stays
     EXPECT_TRUE(tab.shownSections().isEmpty());
     EXPECT_TRUE(tab.gesturesSection()->isVisibleTo(&tab));
@@ -53,8 +53,8 @@ TEST_F(KeyboardSettingsTabTest, FilterSectionsAndGestures)
     tab.searchField()->setText("\u2318");
     EXPECT_EQ(tab.filteredActions(), ShortcutEditorModel::filteredActions("\u2318", *shortcuts));
     EXPECT_FALSE(tab.filteredActions().isEmpty());
-    tab.searchField()->setText("\u2014");
-    EXPECT_TRUE(tab.shownSections().isEmpty());
+    tab.searchField()->setText("\u2014");  // nothing unbound yet: only the labels with an em dash
+    EXPECT_EQ(tab.shownSections(), (Sections { { "Editing & Session", 2 } }));
 
     // Clearing a bound row shows "—" at once and disables its clear button.
     tab.searchField()->clear();
@@ -64,7 +64,8 @@ TEST_F(KeyboardSettingsTabTest, FilterSectionsAndGestures)
     EXPECT_EQ(shown(tab, ShortcutAction::toggleSkimming), "\u2014");
     EXPECT_FALSE(tab.clearButton(ShortcutAction::toggleSkimming)->isEnabled());
     tab.searchField()->setText("\u2014");
-    EXPECT_EQ(tab.filteredActions(), QList<ShortcutAction> { ShortcutAction::toggleSkimming });
+    EXPECT_EQ(tab.filteredActions(), (QList<ShortcutAction> { ShortcutAction::toggleSkimming, ShortcutAction::rippleTrimStart,
+                                                              ShortcutAction::rippleTrimEnd }));
 }
 
 TEST_F(KeyboardSettingsTabTest, RebindZoomToFitToCommandRAfterConfirmation)

@@ -130,10 +130,11 @@ TEST_F(LLMSettingsTabTest, StatusAgainstALoopbackServer)
     EXPECT_TRUE(tab.statusDotIsGreen());
     EXPECT_FALSE(tab.installHintLabel()->isVisibleTo(&tab));
 
-    // A listed name that begins with the held one shows the held one.
-    models = QJsonArray { QJsonObject { { "name", "qwen3.5:9b-instruct-q4" } } };
+    // A listed name that begins with the held one is the active model (the client's rule: the
+    // listed name, as the server's own tags name it).
+    models = QJsonArray { QJsonObject { { "name", "llama3" } }, QJsonObject { { "name", "qwen3.5:9b-instruct-q4" } } };
     checkAndWait([&]() { tab.check(); });
-    EXPECT_EQ(tab.statusLabel()->text(), "Connected \u2014 qwen3.5:9b");
+    EXPECT_EQ(tab.statusLabel()->text(), "Connected \u2014 qwen3.5:9b-instruct-q4");
 
     // No models: connected, "no model".
     models = QJsonArray {};
