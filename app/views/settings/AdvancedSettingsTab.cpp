@@ -60,7 +60,7 @@ AdvancedSettingsTab::AdvancedSettingsTab(AppState& state, QWidget* parent)
                                             "settings may produce unexpected results. Only enable if you know what "
                                             "you're doing.")));
     warningRow->addLayout(texts, 1);
-    warning->setMinimumWidth(420);
+    warning->setProperty("fillsWidth", true);
 
     m_onLabel = new QLabel(QStringLiteral("Developer Mode is ON"));
     m_onLabel->setFont(Typography::mono(11));

@@ -62,7 +62,7 @@ QWidget* section(const QString& title, const QString& symbol, const QList<QWidge
     for (QWidget* r : rows)
         layout->addWidget(r, 0, Qt::AlignLeft);
     for (QWidget* r : rows)
-        if (qobject_cast<QLabel*>(r))
+        if (qobject_cast<QLabel*>(r) || r->property("fillsWidth").toBool())
             layout->setAlignment(r, Qt::Alignment());  // wrapping texts take the full width
     auto* glass = new GlassSection(title, symbol, content, true);
     glass->setAccessibleName(title);

@@ -80,6 +80,22 @@ SettingsView::SettingsView(AppState& state, Services services, ModifierQuery mod
         if (field == AppState::Field::devMode)
             updateTabVisibility();
     });
+    // Ctrl+Tab would also step onto a hidden tab: step on to the next shown one instead.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || m_tabs->isTabVisible(index)) {
+            m_lastTab = index;
+            return;
+        }
+        const int count = m_tabs->count();
+        const int step = (index == (m_lastTab + 1) % count) ? 1 : -1;
+        for (int i = 1; i < count; ++i) {
+            const int candidate = (index + step * i + count) % count;
+            if (m_tabs->isTabVisible(candidate)) {
+                m_tabs->setCurrentIndex(candidate);
+                return;
+            }
+        }
+    });
     updateTabVisibility();
 }
 

@@ -87,4 +87,5 @@ private:
     bool m_developerTabRevealed = false;
     bool m_watching = false;
     bool m_shownOnce = false;
+    int m_lastTab = -1;
 };

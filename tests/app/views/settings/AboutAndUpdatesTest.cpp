@@ -163,7 +163,7 @@ TEST_F(AboutAndUpdatesTest, RendersEveryTabAndThePrivacySheet)
         window.tabs()->setCurrentIndex(i);
         QApplication::processEvents();
         if (i == SettingsView::LLM)
-            QTest::qWaitFor([&]() { return client->isAvailable(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return client->isAvailable(); }, 5000));
         QTest::qWait(50);  // let the layouts settle after the last change
         const QImage image = window.grab().toImage();
         const QString path = folder.filePath(QStringLiteral("%1-%2.png").arg(i + 1).arg(window.tabs()->tabText(i)));

@@ -40,6 +40,13 @@ TEST_F(SettingsViewTest, TabsByDeveloperModeAndAlt)
     SettingsView& window = open();
     EXPECT_EQ(window.visibleTabTitles(), kSix);
     EXPECT_EQ(window.currentTabTitle(), "Parsing");
+    // Ctrl+Tab steps over the hidden "Advanced" tab.
+    window.selectTab(SettingsView::LLM);
+    window.tabs()->setCurrentIndex(SettingsView::Advanced);
+    EXPECT_EQ(window.currentTabTitle(), "Shortcuts");
+    window.tabs()->setCurrentIndex(SettingsView::Advanced);
+    EXPECT_EQ(window.currentTabTitle(), "LLM");
+    window.selectTab(SettingsView::Parsing);
     EXPECT_GE(window.width(), 760);
     EXPECT_GE(window.height(), 400);
 
