@@ -89,7 +89,6 @@ KeyboardSettingsTab::KeyboardSettingsTab(ShortcutCenter& center, QWidget* parent
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Filter actions\u2026"));
     m_search->setAccessibleName(QStringLiteral("Filter actions"));
-    m_search->setClearButtonEnabled(true);
     auto* glass = new corvel::CorvelIconImage(QStringLiteral("magnifyingglass"), 13);
     glass->setTint(SettingsControls::secondaryColor());
     stack->addWidget(SettingsControls::row({ glass, m_search }, 6));
