@@ -162,8 +162,9 @@ TEST_F(AboutAndUpdatesTest, RendersEveryTabAndThePrivacySheet)
     for (int i = 0; i < window.tabs()->count(); ++i) {
         window.tabs()->setCurrentIndex(i);
         QApplication::processEvents();
-        if (i == SettingsView::LLM)
+        if (i == SettingsView::LLM) {
             EXPECT_TRUE(QTest::qWaitFor([&]() { return client->isAvailable(); }, 5000));
+        }
         QTest::qWait(50);  // let the layouts settle after the last change
         const QImage image = window.grab().toImage();
         const QString path = folder.filePath(QStringLiteral("%1-%2.png").arg(i + 1).arg(window.tabs()->tabText(i)));
