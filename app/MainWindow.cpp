@@ -6,6 +6,8 @@
 #include "sessions/SessionManager.h"
 #include "views/window/AppDelegate.h"
 #include "views/window/ContentView.h"
+#include "views/settings/CheckForUpdatesView.h"
+#include "views/settings/SettingsView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,8 +98,15 @@ void MainWindow::buildMenus()
                                       "QMenuBar::item:selected { background: rgba(255,255,255,0.10); }"));
     m_applicationMenu = bar->addMenu(QStringLiteral("Kestrune Pro"));
     m_checkForUpdates = m_applicationMenu->addAction(QStringLiteral("Check for Updates…"));
-    // No update feed is wired into this build, so a check can never start.
-    m_checkForUpdates->setEnabled(false);
+    new CheckForUpdatesView(m_checkForUpdates, this);
+    m_applicationMenu->addSeparator();
+    m_settings = m_applicationMenu->addAction(QStringLiteral("Settings…"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(m_settings, &QAction::triggered, this, [this]() {
+        if (m_state)
+            SettingsView::present(*m_state, this);
+    });
+    addAction(m_settings);
     m_applicationMenu->addSeparator();
 
     // Hidden: not in any menu, but its shortcut works anywhere in the window.

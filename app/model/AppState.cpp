@@ -55,6 +55,16 @@ AppState::AppState(QObject* parent)
                                      [this](TranscriptionState::Field) { emit changed(Field::transcription); });
 
     m_transcription->setLanguage(defaults.string(kTranscriptionLanguageKey, QStringLiteral("en")));
+
+    // The comma setting follows its key, so a change made in the settings window is what the
+    // next session save stores instead of a stale copy.
+    connect(&defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key != kUseAlternativeCommasKey)
+            return;
+        const bool stored = UserDefaults::shared().boolValue(kUseAlternativeCommasKey, true);
+        if (stored != m_useAlternativeCommas)
+            assign(m_useAlternativeCommas, stored, Field::useAlternativeCommas);
+    });
 }
 
 AppState::~AppState()

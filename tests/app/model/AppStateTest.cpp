@@ -746,3 +746,21 @@ TEST_F(AppStateTest, RenumberWritesOnlyChangedEntriesAndSpeakerColours)
     state.updateKeyword(QUuid::createUuid(), QStringLiteral("nobody"));
     EXPECT_EQ(writes, 3);
 }
+
+TEST_F(AppStateTest, CommaSettingFollowsItsKey)
+{
+    AppState state;
+    int changes = 0;
+    QObject::connect(&state, &AppState::changed, [&](AppState::Field field) {
+        if (field == AppState::Field::useAlternativeCommas)
+            ++changes;
+    });
+    UserDefaults::shared().set("useAlternativeCommas", false);
+    EXPECT_FALSE(state.useAlternativeCommas());
+    EXPECT_EQ(changes, 1);
+    UserDefaults::shared().set("useAlternativeCommas", QStringLiteral("no"));  // another type reads as on
+    EXPECT_TRUE(state.useAlternativeCommas());
+    state.setUseAlternativeCommas(false);
+    EXPECT_EQ(changes, 3);  // the write-back of the setter does not notify twice
+    EXPECT_EQ(UserDefaults::shared().optionalBool("useAlternativeCommas"), false);
+}

@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, MenuEnablementByState)
     EXPECT_EQ(state->currentPhase(), WorkflowPhase::keywords);
     toggle->trigger();
     EXPECT_FALSE(window.jumpToKeywordsAction()->isVisible());
-    EXPECT_FALSE(window.checkForUpdatesAction()->isEnabled());
+    EXPECT_TRUE(window.checkForUpdatesAction()->isEnabled());  // no check is running
 
     // Reset Everything opens the alert; Send Feedback opens one sheet however often it is posted.
     window.resetEverythingAction()->trigger();
