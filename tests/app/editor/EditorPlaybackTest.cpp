@@ -367,7 +367,9 @@ TEST(EditorPlayback, SequenceTimeBaseAndObserverInterval)
     ASSERT_EQ(f.editor.videoPlayer(), next);
     EXPECT_DOUBLE_EQ(next->observerInterval, 1.0 / 23);
     const double start = 240 / f.editor.fps();
-    EXPECT_NEAR(next->seeks.back().seconds, 2 + start, 1.0 / 600);
+    // The player is sent the start of the frame that holds the playhead (2 s is inside frame 47),
+    // 240 frames into the sequence.
+    EXPECT_NEAR(next->seeks.back().seconds, (240 + 47) * 1001.0 / 24000, 1e-9);
     ASSERT_TRUE(next->tick);
     ASSERT_TRUE(waitUntil([&] { return f.editor.appSeeksInFlight == 0; }));
     next->tick(start + 5);
