@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/JsonEncoding.h"
 #include "core/Log.h"
+#include "core/StdoutDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,10 +109,26 @@ std::optional<QString> CLIAdapter::findDataFile(const QString& name, const QStri
     return std::nullopt;
 }
 
+QString CLIAdapter::dataFilePlaces(const QString& folder)
+{
+    return QStringLiteral("%1 or %2/").arg(folder, AppPaths::privateTempFolder());
+}
+
+bool CLIAdapter::writesToStdout(const std::optional<QString>& path)
+{
+    return !path || path->isEmpty() || *path == QStringLiteral("/dev/stdout");
+}
+
+bool CLIAdapter::sameFile(const QString& a, const QString& b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
 bool CLIAdapter::writeOutput(const QString& text, const std::optional<QString>& path)
 {
-    if (!path || path->isEmpty() || *path == QStringLiteral("/dev/stdout")) {
-        printStdout(text);
+    if (writesToStdout(path)) {
+        StdoutDocument::print(text);
         return true;
     }
     QString error;
@@ -152,7 +169,7 @@ QString CLIAdapter::helpText()
         QString(),
         QStringLiteral("--generate-keywords <source_event.fcpxml> [--autosequence <autosequence.fcpxml>] [--handle-start <frames>] [--handle-end <frames>] [--output <output.fcpxml>]"),
         QStringLiteral("    Generate keywords on source event clips from match results (requires match_results.json,"),
-        QStringLiteral("    captions.json, and autosequence FCPXML in the same directory or /tmp/)."),
+        QStringLiteral("    captions.json, and autosequence FCPXML in the same directory or the private temporary folder)."),
         QString(),
         QStringLiteral("--compare-fcpxml <file1.fcpxml> <file2.fcpxml>"),
         QStringLiteral("    Compare two FCPXMLs and report differences in <media> resources and structure."),

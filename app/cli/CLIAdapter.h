@@ -49,10 +49,17 @@ public:
     // folder/name if a file exists there, else the same name in the private temporary folder,
     // else nothing.
     static std::optional<QString> findDataFile(const QString& name, const QString& folder);
+    // "<folder> or <private temporary folder>/": the places findDataFile looks, for messages.
+    static QString dataFilePlaces(const QString& folder);
 
     // Writes a text result: to standard output (no path or "/dev/stdout"), else atomically to
     // path with a log line. Returns false on failure (callers then exit with status 1).
     static bool writeOutput(const QString& text, const std::optional<QString>& path);
+    // True when writeOutput sends the result to standard output; the mode then holds a
+    // StdoutDocument from its start, so nothing else it prints lands in the document.
+    static bool writesToStdout(const std::optional<QString>& path);
+    // True when both paths name the same existing file or folder.
+    static bool sameFile(const QString& a, const QString& b);
     // Every mode writes its files through this: atomically, and only into a folder that exists
     // (a missing folder is an error, never created). False with the reason in error.
     static bool writeOutputFile(const QString& path, const QByteArray& bytes, QString* error);

@@ -4,12 +4,19 @@
 
 #include "export/AutoSequenceGenerator.h"
 
+#include "core/StdoutDocument.h"
+
 #include <QFileInfo>
 
 #include <exception>
+#include <optional>
 
 int CLIAdapter::runGenerateAutosequence(const QStringList& args)
 {
+    // With the document on standard output, everything else printed goes to standard error.
+    std::optional<StdoutDocument> document;
+    if (argValue(QStringLiteral("--output"), args) && writesToStdout(argValue(QStringLiteral("--output"), args)))
+        document.emplace();
     log(QStringLiteral("=== Generate Autosequence ==="));
     const std::optional<QString> input = positionalArg(QStringLiteral("--generate-autosequence"), args);
     if (!input) {
@@ -29,6 +36,11 @@ int CLIAdapter::runGenerateAutosequence(const QStringList& args)
     log(QStringLiteral("Input:  %1").arg(*input));
     log(QStringLiteral("Output: %1").arg(output));
     log(QStringLiteral("Options: removeGaps=%1, fixedTC=%2").arg(int(removeGaps)).arg(int(fixedTC)));
+    // The input is read, never written.
+    if (sameFile(output, *input)) {
+        logError(QStringLiteral("The output %1 would overwrite an input file; choose another --output").arg(output));
+        return 1;
+    }
     if (output != QStringLiteral("/dev/stdout")) {
         if (const std::optional<QString> missing = missingOutputFolder(output)) {
             logError(QStringLiteral("Failed to write output to %1: %2").arg(output, *missing));

@@ -9,6 +9,7 @@
 #include "model/JsonCoding.h"
 
 #include "core/JsonEncoding.h"
+#include "core/StdoutDocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,16 +65,14 @@ int handleFrames(const std::optional<QString>& value)
     return ok ? frames : 0;
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 }   // namespace
 
 int CLIAdapter::runGenerateKeywords(const QStringList& args)
 {
+    // With the document on standard output, everything else printed goes to standard error.
+    std::optional<StdoutDocument> document;
+    if (argValue(QStringLiteral("--output"), args) && writesToStdout(argValue(QStringLiteral("--output"), args)))
+        document.emplace();
     log(QStringLiteral("=== Generate Keywords (Direct Export) ==="));
     const std::optional<QString> source = positionalArg(QStringLiteral("--generate-keywords"), args);
     if (!source) {
@@ -95,7 +94,7 @@ int CLIAdapter::runGenerateKeywords(const QStringList& args)
     }
     const std::optional<QString> matchResultsPath = findDataFile(QStringLiteral("match_results.json"), folder);
     if (!matchResultsPath) {
-        logError(QStringLiteral("match_results.json not found in %1 or /tmp/").arg(folder));
+        logError(QStringLiteral("match_results.json not found in %1").arg(dataFilePlaces(folder)));
         return 1;
     }
     const QString output = argValue(QStringLiteral("--output"), args)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class CameraAngleSync {
 public:
@@ -38,7 +39,23 @@ public:
     static const EventClipGroup* group(const QString& clipName, const QList<EventClipGroup>& groups);
     // The group's cameras in order, then its multicam clip when present.
     static QList<EventClipInfo> members(const EventClipGroup& group);
-    // True when the entry exists, is marked as edited by the user and holds manual work of any
-    // kind: an additional title, a trigger, a user-corrected keyword block or a crew-talk range.
+    // True when the entry exists, is marked as edited by the user and holds an additional title,
+    // a trigger or a user-corrected keyword block. Crew-talk (Discard) ranges alone are not
+    // manual work: they are also seeded automatically from the event's reject ratings.
     static bool carriesManualWork(const std::optional<ClipTimelineEdits>& entry);
+
+    // Healing of a combined take whose members diverged: the one member carrying manual work is
+    // the source; every other member is a target unless its entry holds Discard ranges, which a
+    // heal never writes over. Editor and export both decide through this one rule.
+    struct HealPlan {
+        QString groupName;
+        EventClipInfo source;
+        QList<EventClipInfo> targets;
+        QList<EventClipInfo> allMembers;
+    };
+    // Nothing when no combined group owns the clip, the group is dissolved, has fewer than two
+    // members, or not exactly one member carries manual work.
+    static std::optional<HealPlan> healPlan(const QString& clipName, const TimelineEditsMap& timelineEdits,
+                                            const QList<EventClipGroup>& groups,
+                                            const QSet<QString>& dissolvedGroupIDs);
 };

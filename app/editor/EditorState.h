@@ -354,6 +354,9 @@ public:
     double clipAudioStartSeconds() const;
     // The player time of the playhead.
     double absolutePlayheadTime() const;
+    // The player time of the frame that holds the playhead: that frame's exact start on the
+    // media's frame grid, so an exact seek shows that frame and never its neighbour.
+    double playerTimeOfPlayheadFrame() const;
     // Builds and installs the player of the current clip.
     void loadMedia();
     // The event-direct branch of loadMedia(): builds the clip's composition in the background;

@@ -508,29 +508,15 @@ void EditorState::healDivergentCameraAngles(const QString& clipName)
     if (!state || eventGroups.isEmpty() || !m_cameraAngleSync)
         return;
     TimelineEditsMap copy = state->timelineEdits();
-    const EventClipGroup* group = CameraAngleSync::group(clipName, eventGroups);
-    if (!group || m_dissolvedClipGroupIDs.contains(group->groupName))
+    const std::optional<CameraAngleSync::HealPlan> plan =
+        CameraAngleSync::healPlan(clipName, copy, eventGroups, m_dissolvedClipGroupIDs);
+    if (!plan)
         return;
-    const QList<EventClipInfo> members = CameraAngleSync::members(*group);
-    if (members.size() < 2)
-        return;
-    // Members holding manual work of any kind (crew-talk ranges included) are never written
-    // over; healing runs only when exactly one member holds such work.
-    QList<EventClipInfo> carriers;
-    QList<EventClipInfo> others;
-    for (const EventClipInfo& member : members) {
-        const auto entry = copy.constFind(member.clipName);
-        const std::optional<ClipTimelineEdits> stored =
-            entry != copy.constEnd() ? std::optional<ClipTimelineEdits>(*entry) : std::nullopt;
-        (CameraAngleSync::carriesManualWork(stored) ? carriers : others).append(member);
-    }
-    if (carriers.size() != 1)
-        return;
-    const CameraAngleSync::Result result = m_cameraAngleSync->write(carriers.front(), others, members, copy, fps());
+    const CameraAngleSync::Result result = m_cameraAngleSync->write(plan->source, plan->targets, plan->allMembers, copy, fps());
     if (result.written.isEmpty())
         return;
     klogLine(QStringLiteral("[MulticamKeywordSync] Healed take '%1' from '%2' \u2192 %3")
-                 .arg(group->groupName, carriers.front().clipName, result.written.join(QStringLiteral(", "))));
+                 .arg(plan->groupName, plan->source.clipName, result.written.join(QStringLiteral(", "))));
     state->setTimelineEdits(copy);
 }
 

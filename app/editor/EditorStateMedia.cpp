@@ -8,6 +8,7 @@
 #include "media/AudioReader.h"
 #include "media/MediaComposition.h"
 #include "media/MediaInfo.h"
+#include "time/FrameMath.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -86,6 +87,22 @@ double EditorState::clipAudioStartSeconds() const
 double EditorState::absolutePlayheadTime() const
 {
     return isEventDirectMode ? playheadSeconds() : playheadSeconds() + clipAudioStartSeconds();
+}
+
+double EditorState::playerTimeOfPlayheadFrame() const
+{
+    const std::optional<int64_t> frame = FrameMath::framesTruncated(std::max(0.0, playheadSeconds()), fps());
+    if (!frame)
+        return absolutePlayheadTime();
+    int64_t frames = *frame;
+    if (!isEventDirectMode && m_currentClipIndex >= 0 && m_currentClipIndex < m_clips.size()) {
+        int64_t smallest = m_clips.first().clipOffset;
+        for (const SyncClipData& c : m_clips)
+            smallest = std::min(smallest, c.clipOffset);
+        frames += m_clips[m_currentClipIndex].clipOffset - smallest;
+    }
+    const std::optional<ExactTime> start = ExactTime::fromFrames(frames, m_videoFrameRate.frameDuration());
+    return start ? start->toSeconds() : absolutePlayheadTime();
 }
 
 // ---- Player installation and time reports ---------------------------------------------------------

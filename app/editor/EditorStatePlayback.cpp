@@ -150,7 +150,7 @@ void EditorState::seekRelative(double seconds)
 void EditorState::seekVideoToClipStart()
 {
     if (m_videoPlayer)
-        performPlayerSeek(m_videoPlayer, onPlayerScale(absolutePlayheadTime()), 0, 0);
+        performPlayerSeek(m_videoPlayer, playerTimeOfPlayheadFrame(), 0, 0);
 }
 
 void EditorState::scrub(double seconds)
@@ -416,7 +416,7 @@ void EditorState::playFrameBlip()
             return;
         m_videoPlayer->pause();
         applyAudioPlan(ShuttleAudioEngine::silent());
-        performPlayerSeek(m_videoPlayer, onPlayerScale(absolutePlayheadTime()), 0, 0);
+        performPlayerSeek(m_videoPlayer, playerTimeOfPlayheadFrame(), 0, 0);
     });
     m_blipTimer->start(static_cast<int>(std::lround(length * 1000)));
 }

@@ -146,12 +146,21 @@ QString casedSpeaker(const QString& name)
 // widened by the handles, merged, minus the Discards.
 QList<Span> actionCutZones(const ClipTimelineEdits& edits, double clipSeconds, double handleStart, double handleEnd)
 {
+    // Spans are clamped to the clip before their length is looked at: a block that starts past
+    // the clip's end (or ends before its start) makes no zone, so no zone runs backwards and the
+    // reject gaps never overlap or leave the clip.
+    const auto clamped = [clipSeconds](double t) { return std::clamp(t, 0.0, std::max(clipSeconds, 0.0)); };
     QList<Span> ranges;
     if (!edits.triggerStart && !edits.triggerEnd) {
+        const auto add = [&](double start, double end) {
+            const double a = clamped(start), b = clamped(end);
+            if (start <= end && (a < b || start == end))
+                ranges.append({a, b});
+        };
         for (const EditorKeyword& block : edits.keywords)
-            ranges.append({block.startSeconds, block.endSeconds});
+            add(block.startSeconds, block.endSeconds);
         for (const ZusatztitelBlockData& title : edits.zusatztitel)
-            ranges.append({title.startSeconds, title.endSeconds});
+            add(title.startSeconds, title.endSeconds);
     } else {
         std::optional<double> smallestStart;
         std::optional<double> largestEnd;
@@ -163,8 +172,8 @@ QList<Span> actionCutZones(const ClipTimelineEdits& edits, double clipSeconds, d
             widen(block.startSeconds, block.endSeconds);
         for (const ZusatztitelBlockData& title : edits.zusatztitel)
             widen(title.startSeconds, title.endSeconds);
-        const double lo = edits.triggerStart.value_or(smallestStart.value_or(0.0));
-        const double hi = edits.triggerEnd.value_or(largestEnd.value_or(clipSeconds));
+        const double lo = clamped(edits.triggerStart.value_or(smallestStart.value_or(0.0)));
+        const double hi = clamped(edits.triggerEnd.value_or(largestEnd.value_or(clipSeconds)));
         if (lo < hi)
             ranges.append({lo, hi});
     }

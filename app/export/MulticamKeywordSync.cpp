@@ -345,12 +345,7 @@ MulticamKeywordSync::Result MulticamKeywordSync::writeUnion(const EventClipInfo&
 
 bool MulticamKeywordSync::carriesManualWork(const std::optional<ClipTimelineEdits>& edits)
 {
-    if (!edits || !edits->isUserEdited())
-        return false;
-    if (!edits->zusatztitel.isEmpty() || edits->triggerStart || edits->triggerEnd)
-        return true;
-    return std::any_of(edits->keywords.begin(), edits->keywords.end(),
-                       [](const EditorKeyword& block) { return block.isUserCorrected; });
+    return CameraAngleSync::carriesManualWork(edits);
 }
 
 MulticamKeywordSync::Result MulticamKeywordSync::healDivergentTake(const QString& clipName,
@@ -359,24 +354,13 @@ MulticamKeywordSync::Result MulticamKeywordSync::healDivergentTake(const QString
                                                                    const QSet<QString>& dissolvedGroupIDs,
                                                                    double frameRate)
 {
-    const EventClipGroup* owner = CameraAngleSync::group(clipName, groups);
-    if (!owner || dissolvedGroupIDs.contains(owner->groupName))
+    const std::optional<CameraAngleSync::HealPlan> plan =
+        CameraAngleSync::healPlan(clipName, timelineEdits, groups, dissolvedGroupIDs);
+    if (!plan)
         return {};
-    const QList<EventClipInfo> all = CameraAngleSync::members(*owner);
-    if (all.size() < 2)
-        return {};
-    QList<EventClipInfo> authored;
-    for (const EventClipInfo& member : all) {
-        const auto entry = timelineEdits.constFind(member.clipName);
-        if (entry != timelineEdits.constEnd() && carriesManualWork(*entry))
-            authored.append(member);
-    }
-    if (authored.size() != 1)
-        return {};
-    const EventClipInfo& source = authored.front();
-    Result result = write(source, without(all, source.clipName, source.clipName), all, timelineEdits, frameRate);
+    Result result = write(plan->source, plan->targets, plan->allMembers, timelineEdits, frameRate);
     if (!result.written.isEmpty())
         klog(kComponent, QStringLiteral("Healed take '%1' from '%2' → %3")
-                             .arg(owner->groupName, source.clipName, result.written.join(QStringLiteral(", "))));
+                             .arg(plan->groupName, plan->source.clipName, result.written.join(QStringLiteral(", "))));
     return result;
 }

@@ -1,6 +1,5 @@
 #include "feedback/ExportDiagnosticsLocation.h"
 
-#include "core/JsonEncoding.h"
 #include "core/UserDefaults.h"
 #include "sessions/SessionManager.h"
 
@@ -51,8 +50,7 @@ QString ExportDiagnosticsLocation::directory(const QUuid& sessionId)
     const QString custom = UserDefaults::shared().string(customFolderKey());
     const QString folder = !custom.isEmpty()
         ? custom
-        : SessionManager::sessionsDirectory() + QLatin1Char('/') + JsonEncoding::uuidToString(sessionId)
-            + QLatin1Char('.') + SessionManager::folderExtension() + QStringLiteral("/.exports");
+        : SessionManager::shared().sessionFolder(sessionId) + QStringLiteral("/.exports");
     QDir().mkpath(folder);
     return folder;
 }

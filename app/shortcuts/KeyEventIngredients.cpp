@@ -38,6 +38,11 @@ QChar characterForScanCode(quint32 scanCode)
     return QChar();
 }
 
+bool isDeadKey(int qtKey)
+{
+    return qtKey >= Qt::Key_Dead_Grave && qtKey <= Qt::Key_Dead_Longsolidusoverlay;
+}
+
 QChar functionKeyCharacter(int qtKey)
 {
     switch (qtKey) {
@@ -135,17 +140,19 @@ KeyEventIngredients KeyEventIngredients::fromKeyEvent(const QKeyEvent& event)
     if (!event.text().isEmpty())
         ingredients.characters = event.text();
 
-    // Characters ignoring modifiers: the letter or digit of the key, else the unshifted
-    // character of its position, else what it typed.
+    // Characters ignoring modifiers: the letter or digit of the key; a shifted digit key by its
+    // position (its digit); otherwise the character the user's layout gives the key (ß, + or ´
+    // on a German keyboard stay what they are). A dead key gives none.
+    const bool characterKey = qtKey >= Qt::Key_Space && qtKey <= 0xFFFF && QChar(qtKey).isPrint();
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
         ingredients.charactersIgnoringModifiers = QString(QChar(qtKey).toLower());
     else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         ingredients.charactersIgnoringModifiers = QString(QChar(qtKey));
-    else if (!positional.isNull())
+    else if (positional.isDigit())
         ingredients.charactersIgnoringModifiers = QString(positional);
-    else if (qtKey >= Qt::Key_Space && qtKey <= Qt::Key_AsciiTilde)
+    else if (characterKey)
         ingredients.charactersIgnoringModifiers = QString(QChar(qtKey)).toLower();
-    else if (ingredients.characters)
+    else if (ingredients.characters && !isDeadKey(qtKey))
         ingredients.charactersIgnoringModifiers = ingredients.characters;
     return ingredients;
 }

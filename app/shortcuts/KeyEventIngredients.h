@@ -1,8 +1,8 @@
 #pragma once
 // What the key dispatch reads of one key press: the editor's virtual key code of the physical
 // key (ANSI positions), the produced characters, the characters ignoring modifiers, the modifier
-// set and the auto-repeat flag. fromKeyEvent turns a Qt key event into them: letters by the
-// letter the layout types, a shifted digit by its native scan code, arrows with the private-use
+// set and the auto-repeat flag. fromKeyEvent turns a Qt key event into them: characters as the
+// user's layout types them, a shifted digit by its native scan code, arrows with the private-use
 // function-key characters U+F700…U+F703.
 #include "shortcuts/Shortcut.h"
 

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/StdoutDocument.h"
 
 #include "core/ThreadLogCapture.h"
 
@@ -25,8 +26,10 @@ void klog(const QString& component, const QString& message, LogLevel level)
 
 void printStdout(const QString& text)
 {
+    // While a document is on standard output, other printed lines go to standard error.
+    std::FILE* stream = StdoutDocument::isHeld() ? stderr : stdout;
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }

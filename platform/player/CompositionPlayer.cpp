@@ -12,11 +12,13 @@ namespace {
 constexpr int followIntervalMs = 40;
 // A playing segment further than this from the clock is re-positioned.
 constexpr double driftLimitSeconds = 0.12;
-
-qint64 toMilliseconds(double seconds)
-{
-    return static_cast<qint64>(std::llround(seconds * 1000.0));
+// Doubles of an exact frame start may lie a hair above it; this much is not a new millisecond.
+constexpr double millisecondSlack = 1e-6;
 }
+
+qint64 CompositionPlayer::positionMilliseconds(double seconds)
+{
+    return static_cast<qint64>(std::ceil(seconds * 1000.0 - millisecondSlack));
 }
 
 CompositionPlayer::CompositionPlayer(const MediaComposition& composition, QObject* parent)
@@ -204,13 +206,16 @@ void CompositionPlayer::positionSegments(bool force)
         const double source = s.segment.sourceSeconds(inside ? t : std::max(t, s.segment.at.seconds()));
         const bool runsForward = m_rate > 0;
         if (!inside || !runsForward) {
-            if (s.player->playbackState() == QMediaPlayer::PlayingState)
+            // Paused, not stopped: a stopped player (fresh from loading, or halted at its end)
+            // renders nothing for a new position until it plays once.
+            if (s.player->playbackState() == QMediaPlayer::PlayingState
+                || (s.loaded && s.player->playbackState() == QMediaPlayer::StoppedState))
                 s.player->pause();
             // The picture follows the clock while paused and backwards; sound waits silent.
             if (s.video && (force || m_rate < 0))
-                s.player->setPosition(toMilliseconds(inside ? source : s.segment.sourceStart.seconds()));
+                s.player->setPosition(positionMilliseconds(inside ? source : s.segment.sourceStart.seconds()));
             else if (force)
-                s.player->setPosition(toMilliseconds(source));
+                s.player->setPosition(positionMilliseconds(source));
             continue;
         }
         const double scale = s.segment.duration.seconds() > 0
@@ -220,7 +225,7 @@ void CompositionPlayer::positionSegments(bool force)
             s.player->setPlaybackRate(wantedRate);
         const double position = s.player->position() / 1000.0;
         if (force || std::fabs(position - source) > driftLimitSeconds)
-            s.player->setPosition(toMilliseconds(source));
+            s.player->setPosition(positionMilliseconds(source));
         if (s.player->playbackState() != QMediaPlayer::PlayingState)
             s.player->play();
     }

@@ -43,6 +43,10 @@ public:
     // once the segment players have been positioned.
     void seek(double seconds, std::function<void()> done = {});
     double currentSeconds() const;
+    // The media position a segment player is given for a time: the first whole millisecond at
+    // or after it, so a time on a frame's start lands inside that frame and never shows the one
+    // before (frames at 23.976 or 29.97 start between milliseconds).
+    static qint64 positionMilliseconds(double seconds);
 
     void setVolume(float volume);
     float volume() const { return m_volume; }

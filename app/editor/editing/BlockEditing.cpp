@@ -86,7 +86,10 @@ bool splitKeywordBlock(EditorState& editor, const EditorKeyword& b, double t)
     QList<EditorKeyword> lane = editor.keywords();
     for (EditorKeyword& block : lane) {
         if (block.id == b.id) {
+            // Both halves are the user's: a re-match keeps user-corrected blocks and replaces
+            // the others, which would drop the head of the split.
             block.endSeconds = t;
+            block.isUserCorrected = true;
             break;
         }
     }

@@ -3,8 +3,12 @@
 #include "core/Log.h"
 #include "core/UndoManager.h"
 #include "editor/editing/ClipNavigation.h"
+#include "matchingrun/MatchResultMerge.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace EditGate {
 
@@ -30,6 +34,75 @@ struct ScriptState {
 };
 
 void registerStep(EditorState& editor, const Snapshot& before, const std::optional<ScriptState>& script);
+
+bool onClip(const CaptionMatch& match, const QString& clipName)
+{
+    return match.caption.clipName && *match.caption.clipName == clipName;
+}
+
+bool holdsMatchOn(const MatchResult& result, const QString& clipName)
+{
+    return std::any_of(result.matches.begin(), result.matches.end(),
+                       [&](const CaptionMatch& m) { return onClip(m, clipName); });
+}
+
+QList<CaptionMatch> matchesElsewhere(const MatchResult& result, const QString& clipName)
+{
+    QList<CaptionMatch> out;
+    for (const CaptionMatch& m : result.matches) {
+        if (!onClip(m, clipName))
+            out.append(m);
+    }
+    return out;
+}
+
+// The match results as they are now, with the clip's own matches put back as they were in
+// `before`. Matches on every other clip stay as they are now (a matching run of another clip
+// since the step was registered keeps its results). A line that nothing but this clip changed
+// gets its old record back whole; otherwise its status and note are recomputed as a clip-scoped
+// merge does.
+QList<MatchResult> clipMatchesRestored(const QList<MatchResult>& now, const QList<MatchResult>& before,
+                                       const QString& clipName)
+{
+    QHash<QUuid, MatchResult> beforeByLine;
+    for (const MatchResult& r : before)
+        beforeByLine.insert(r.keywordId, r);
+    QList<MatchResult> out;
+    QSet<QUuid> met;
+    for (const MatchResult& current : now) {
+        met.insert(current.keywordId);
+        const auto old = beforeByLine.constFind(current.keywordId);
+        const bool oldOnClip = old != beforeByLine.constEnd() && holdsMatchOn(*old, clipName);
+        if (!holdsMatchOn(current, clipName) && !oldOnClip) {
+            out.append(current);
+            continue;
+        }
+        if (old != beforeByLine.constEnd() && matchesElsewhere(*old, clipName) == matchesElsewhere(current, clipName)) {
+            out.append(*old);
+            continue;
+        }
+        // The clip's matches then, as a one-clip run would deliver them (none: the line loses
+        // its matches on the clip).
+        MatchResult clipThen(current.id, current.keywordId, QList<CaptionMatch>(), MatchStatus::noMatch);
+        if (oldOnClip)
+            clipThen = *old;
+        out.append(MatchResultMerge::merged({current}, {clipThen}, clipName));
+    }
+    // Lines whose record has gone since (a later whole run) come back only with the clip's part.
+    for (const MatchResult& old : before) {
+        if (met.contains(old.keywordId) || !holdsMatchOn(old, clipName))
+            continue;
+        met.insert(old.keywordId);
+        QList<CaptionMatch> own;
+        for (const CaptionMatch& m : old.matches) {
+            if (onClip(m, clipName))
+                own.append(m);
+        }
+        out.append(MatchResultMerge::merged({MatchResult(old.id, old.keywordId, QList<CaptionMatch>(), MatchStatus::noMatch)},
+                                            {MatchResult(old.id, old.keywordId, own, old.matchStatus, old.note)}, clipName));
+    }
+    return out;
+}
 
 // Writes a step back: the inverse step first (so the same handler serves undo and redo), then
 // the script, the match results and the lanes, committed with one sync.
@@ -62,7 +135,7 @@ void restore(EditorState& editor, const Snapshot& target, const std::optional<Sc
         state->setSceneStartNumbers(script->startNumbers);
         state->setKeywords(script->lines);
     }
-    state->setMatchResults(target.matchResults);
+    state->setMatchResults(clipMatchesRestored(state->matchResults(), target.matchResults, target.clipName));
     editor.isLoadingClip = true;
     editor.setKeywords(target.keywords);
     editor.setZusatztitel(target.zusatztitel);

@@ -52,7 +52,7 @@ void selectEdge(EditorState& editor, const TimelineEdgeKind& edge)
     if (!time)
         return;
     editor.setSelectedEdge(edge);
-    editor.setPlayheadSeconds(*time);
+    editor.seek(*time);
 }
 
 std::optional<ResolvedTrim> resolveTrim(const EditorState& editor, const TimelineEdgeKind& edge)

@@ -9,6 +9,7 @@
 #include "model/keywords/KeywordNumbering.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 using namespace ScriptOrderLookup;
@@ -305,8 +306,16 @@ void assignKeyword(EditorState& editor, const QUuid& id, const QUuid& captionId)
             break;
         }
     }
-    lane.append(placedBlock(line->id, caption.startSeconds,
-                            end.value_or(std::min(caption.endSeconds + defaultSpan, editor.clipDuration()))));
+    // The span is clamped to the clip before it is looked at: a caption that starts at or past
+    // the clip's end leaves no room, and no block is ever written with its end before its start.
+    const double clipEnd = std::max(editor.clipDuration(), 0.0);
+    const double start = std::clamp(caption.startSeconds, 0.0, clipEnd);
+    const double blockEnd = std::clamp(end.value_or(caption.endSeconds + defaultSpan), 0.0, clipEnd);
+    if (!(blockEnd > start)) {
+        EditorAlert::beep();
+        return;
+    }
+    lane.append(placedBlock(line->id, start, blockEnd));
     editor.setKeywords(LaneLookup::sortedByStart(lane));
     captions[captionIndex].assignedKeywordNumber = line->number;
     editor.setCaptions(captions);

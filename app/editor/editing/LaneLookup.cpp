@@ -56,14 +56,16 @@ void clearEdgeSelectionIfReferencing(EditorState& editor, const QSet<QUuid>& ids
         editor.setSelectedEdge(std::nullopt);
 }
 
-void resolveKeywordCollisions(EditorState& editor)
+void resolveKeywordCollisions(EditorState& editor, std::optional<Span> covered)
 {
     QList<EditorKeyword> lane = sortedByStart(editor.keywords());
+    QSet<QUuid> cut;
     bool restart = true;
     while (restart && lane.size() >= 2) {
         restart = false;
         for (qsizetype i = 1; i < lane.size(); ++i) {
             if (lane[i].startSeconds < lane[i - 1].endSeconds) {
+                cut.insert(lane[i].id);
                 lane[i].startSeconds = lane[i - 1].endSeconds;
                 if (lane[i].endSeconds <= lane[i].startSeconds) {
                     lane.removeAt(i);
@@ -74,7 +76,12 @@ void resolveKeywordCollisions(EditorState& editor)
             }
         }
     }
-    lane.removeIf([](const EditorKeyword& b) { return b.endSeconds - b.startSeconds < minKeywordDuration; });
+    const auto swept = [&](const EditorKeyword& b) {
+        if (!covered || cut.contains(b.id))
+            return true;
+        return b.startSeconds <= covered->end && b.endSeconds >= covered->start;
+    };
+    lane.removeIf([&](const EditorKeyword& b) { return b.endSeconds - b.startSeconds < minKeywordDuration && swept(b); });
     editor.setKeywords(lane);
 }
 

@@ -24,8 +24,14 @@ std::optional<EditorState::ZusatztitelBlock> zusatztitelAtPlayhead(const EditorS
 void removeKeywordBlocks(EditorState& editor, const QSet<QUuid>& ids);
 void clearEdgeSelectionIfReferencing(EditorState& editor, const QSet<QUuid>& ids);
 
-// After a paste: the earlier block wins every overlap; then blocks under 0.5 s go.
-void resolveKeywordCollisions(EditorState& editor);
+// After a paste: the earlier block wins every overlap; then blocks under 0.5 s go. With a
+// covered span (the stretch the paste filled) only the short blocks inside or across that span,
+// and those an overlap cut, are swept: short blocks elsewhere on the clip are the user's.
+struct Span {
+    double start = 0;
+    double end = 0;
+};
+void resolveKeywordCollisions(EditorState& editor, std::optional<Span> covered = std::nullopt);
 // The keyword lane cut out of a new Discard range: blocks inside go, overlapping blocks keep the
 // part outside (a range inside a block keeps the head and the tail as two blocks); only the
 // blocks this cut shortened are swept when they end up under 0.3 s.

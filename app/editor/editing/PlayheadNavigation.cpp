@@ -44,9 +44,7 @@ void jump(EditorState& editor, const QList<double>& points, bool forward)
 
 void seek(EditorState& editor, double seconds)
 {
-    editor.setPlayheadSeconds(seconds);
-    if (const std::shared_ptr<TimelinePlayer>& player = editor.videoPlayer())
-        player->seek(seconds, true);
+    editor.seek(seconds);
 }
 
 QList<double> sortedEditPoints(const EditorState& editor)

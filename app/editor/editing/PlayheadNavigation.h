@@ -22,7 +22,7 @@ void jumpToPrevTitleEdge(EditorState& editor);
 void nextCaption(EditorState& editor);
 void prevCaption(EditorState& editor);
 
-// Moves the playhead and the player to a clip-relative time.
+// Moves the playhead and the player to a clip-relative time (the editor's one seek).
 void seek(EditorState& editor, double seconds);
 
 }

@@ -6,6 +6,8 @@
 #include "editor/editing/EditorAlert.h"
 #include "editor/editing/LaneLookup.h"
 
+#include <algorithm>
+
 using EditGate::EditTransaction;
 
 namespace SelectionClipboard {
@@ -157,7 +159,12 @@ void pasteKeywords(EditorState& editor)
     if (!edit.open())
         return;
     editor.setKeywords(LaneLookup::sortedByStart(editor.keywords() + added));
-    LaneLookup::resolveKeywordCollisions(editor);
+    LaneLookup::Span covered {added.first().startSeconds, added.first().endSeconds};
+    for (const EditorKeyword& block : added) {
+        covered.start = std::min(covered.start, block.startSeconds);
+        covered.end = std::max(covered.end, block.endSeconds);
+    }
+    LaneLookup::resolveKeywordCollisions(editor, covered);
     QSet<QUuid> ids;
     for (const EditorKeyword& block : added) {
         for (const EditorKeyword& kept : editor.keywords())

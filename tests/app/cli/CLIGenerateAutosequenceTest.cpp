@@ -67,6 +67,21 @@ TEST(CLIGenerateAutosequence, RefusesBadInputWithStatusOne)
     run = runProgramIn(home, {"--generate-autosequence", dir.filePath("none.fcpxml")});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.output.contains(QStringLiteral("[CLI] ERROR: Input file not found: ")));
+
+    // The input itself as the output: refused, the source stays as it was.
+    const QString input = dir.filePath("day.fcpxml");
+    ASSERT_TRUE(QFile::copy(fcpxmltest::fixturePath(QStringLiteral("real-exports/SyncClip.fcpxml")), input));
+    QFile before(input);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+    run = runProgramIn(home, {"--generate-autosequence", input, "--output", input});
+    EXPECT_EQ(run.status, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("would overwrite an input file"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("SUCCESS")));
+    QFile after(input);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), original);
 }
 
 TEST(CLIRoundTrip, PassesAtTheDefaultRateAnd24)

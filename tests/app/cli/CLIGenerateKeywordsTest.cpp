@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -164,7 +165,8 @@ TEST(CLIGenerateKeywordsTest, EveryRefusalExitsOneWithItsMessage)
         QByteArray content;   // empty: removed
         QString message;
     } inputs[] = {
-        {"match_results.json", {}, QStringLiteral("[CLI] ERROR: match_results.json not found in %1 or /tmp/").arg(folder)},
+        // The message names the places that were searched: the folder and the private temporary folder.
+        {"match_results.json", {}, QStringLiteral("[CLI] ERROR: match_results.json not found in %1 or %2/tmp/").arg(folder, ws.home.path())},
         {"match_results.json", "[{\"id\": 1}]", QStringLiteral("could not be decoded")},
         {"match_results.json", "not json", QStringLiteral("is not valid JSON")},
         {"keywords.json", {}, QStringLiteral("[CLI] ERROR: no keywords.json")},
@@ -196,4 +198,22 @@ TEST(CLIGenerateKeywordsTest, EveryRefusalExitsOneWithItsMessage)
     EXPECT_EQ(printed.status, 0) << printed.output.toStdString();
     EXPECT_TRUE(printed.output.contains(QStringLiteral("start=-5 end=0 frames")));
     EXPECT_TRUE(printed.output.contains(QStringLiteral("<keyword ")));
+
+    // Standard output then carries the document alone; every log line goes to standard error.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KESTRUNE_HOME"), ws.home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KESTRUNE_BINARY), {QStringLiteral("--generate-keywords"), ws.source,
+                                                    QStringLiteral("--output"), QStringLiteral("/dev/stdout")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray document = process.readAllStandardOutput();
+    const QByteArray log = process.readAllStandardError();
+    EXPECT_TRUE(document.startsWith("<?xml")) << document.left(200).toStdString();
+    EXPECT_FALSE(document.contains("[CaptionGenerator]"));
+    EXPECT_FALSE(document.contains("[CLI]"));
+    EXPECT_TRUE(log.contains("[CLI] SUCCESS"));
+    EXPECT_NO_THROW(FCPXMLDocument::fromXmlString(QString::fromUtf8(document)));
 }

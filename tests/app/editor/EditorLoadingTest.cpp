@@ -292,8 +292,10 @@ TEST(EditorLoading, HealingCopiesTheOnlyManualCameraAndNeverOverwritesManualWork
     const Case cases[] = {
         {"one camera with a title", manualEntry(true), std::nullopt, false, true},
         {"other camera edited without manual work", manualEntry(true), plainUserEdited, false, true},
-        // Discard ranges are manual work: two cameras carry it, nothing is healed.
+        // A member holding Discard ranges is never written over by a heal.
         {"other camera with only Discard ranges", manualEntry(true), manualEntry(false, {TimeRange {0, 1}}), false, false},
+        // Discard ranges alone make no source: the other camera's placements stay.
+        {"only Discard ranges on the opened camera", manualEntry(false, {TimeRange {0, 1}}), plainUserEdited, false, false},
         {"two cameras with titles", manualEntry(true), manualEntry(true), false, false},
         {"dissolved group", manualEntry(true), std::nullopt, true, false},
         {"no manual work anywhere", plainUserEdited, std::nullopt, false, false},

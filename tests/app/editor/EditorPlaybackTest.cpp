@@ -6,6 +6,7 @@
 
 #include "editor/EditorState.h"
 #include "media/MediaComposition.h"
+#include "player/CompositionPlayer.h"
 #include "model/AppState.h"
 
 #include <QThreadPool>
@@ -303,6 +304,44 @@ TEST(EditorPlayback, SlowMotionWrapsAndFrameStepsBlip)
     EXPECT_NEAR(f.editor.playheadSeconds(), 1, 1e-12);
 }
 
+// Every frame of a second, reached by a seek to its time and by frame steps: the player is sent
+// a time that its media position (whole milliseconds) puts inside that frame, never the one
+// before, also at the rates whose frames start between milliseconds.
+TEST(EditorPlayback, ExactSeeksShowTheFrameThatHoldsThePlayhead)
+{
+    const TimecodeFrameRate rates[] = {TimecodeFrameRate::fps23_976(), TimecodeFrameRate::fps25(),
+                                       TimecodeFrameRate::fps29_97(), TimecodeFrameRate::fps59_94()};
+    for (const TimecodeFrameRate& rate : rates) {
+        SCOPED_TRACE(rate.displayName().toStdString());
+        PlaybackFixture f;
+        f.editor.setVideoFrameRate(rate);
+        // The clip sits 1001 frames into the sequence file, whose frame grid the player follows.
+        f.editor.setClips({clipData(QStringLiteral("A"), 1000, 240), clipData(QStringLiteral("B"), 2001, 240)});
+        f.editor.setCurrentClipIndex(1);
+        f.editor.setClipDuration(100);
+        const ExactTime frameRate = rate.rate();
+        // The frame a player shows at a media position of ms milliseconds.
+        const auto shownFrame = [&](double seconds) {
+            const qint64 ms = CompositionPlayer::positionMilliseconds(seconds);
+            return (ms * frameRate.numerator()) / (1000 * frameRate.denominator());
+        };
+        for (int k = 0; k <= rate.nominalFps(); ++k) {
+            SCOPED_TRACE(k);
+            const int64_t inFile = 1001 + k;
+            f.editor.seek(k / f.editor.fps());
+            EXPECT_EQ(shownFrame(f.player->seeks.back().seconds), inFile) << "seek";
+            // A time inside the frame shows the same frame.
+            f.editor.seek((k + 0.6) / f.editor.fps());
+            EXPECT_EQ(shownFrame(f.player->seeks.back().seconds), inFile) << "inside";
+        }
+        f.editor.seek(0);
+        for (int k = 1; k <= rate.nominalFps(); ++k) {
+            f.editor.stepForward(false);
+            EXPECT_EQ(shownFrame(f.player->seeks.back().seconds), 1001 + k) << "step " << k;
+        }
+    }
+}
+
 TEST(EditorPlayback, SequenceTimeBaseAndObserverInterval)
 {
     PlaybackFixture f;
@@ -328,7 +367,9 @@ TEST(EditorPlayback, SequenceTimeBaseAndObserverInterval)
     ASSERT_EQ(f.editor.videoPlayer(), next);
     EXPECT_DOUBLE_EQ(next->observerInterval, 1.0 / 23);
     const double start = 240 / f.editor.fps();
-    EXPECT_NEAR(next->seeks.back().seconds, 2 + start, 1.0 / 600);
+    // The player is sent the start of the frame that holds the playhead (2 s is inside frame 47),
+    // 240 frames into the sequence.
+    EXPECT_NEAR(next->seeks.back().seconds, (240 + 47) * 1001.0 / 24000, 1e-9);
     ASSERT_TRUE(next->tick);
     ASSERT_TRUE(waitUntil([&] { return f.editor.appSeeksInFlight == 0; }));
     next->tick(start + 5);

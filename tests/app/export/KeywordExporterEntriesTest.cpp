@@ -134,6 +134,26 @@ TEST(KeywordExporterEntriesTest, ActionCutDiscardsHandlesAndRejectGaps)
     EXPECT_TRUE(build({}, {}, {discard34}, 2.0, 7.0, 0, false, false).isEmpty());
 }
 
+// A block that starts past the clip's end, or ends before it starts, makes no Action Cut zone:
+// nothing is written with a negative duration, and the reject ratings tile the clip once.
+TEST(KeywordExporterEntriesTest, InvertedOrOutsideBlocksMakeNoZone)
+{
+    using K = KWEntry::Kind;
+    for (const EditorKeyword& odd : {block(12, 10), block(11, 12), block(6, 5)}) {
+        SCOPED_TRACE(odd.startSeconds);
+        const auto entries = build({block(1, 2), odd}, {}, {}, {}, {}, 0, true, true);
+        for (const KWEntry& e : entries)
+            EXPECT_FALSE(e.duration.isNegative()) << e.value.toStdString() << " at " << e.start.toSeconds();
+        EXPECT_EQ(ranges(entries, K::keyword, kCut), (std::vector<Range> {{1, 1}}));
+        EXPECT_EQ(ranges(entries, K::rejectedRating), (std::vector<Range> {{0, 1}, {2, 8}}));
+    }
+    // Triggers past the clip's end are taken at the end.
+    const auto late = build({}, {}, {}, 4.0, 12.0, 0, true, true);
+    EXPECT_EQ(ranges(late, K::keyword, kCut), (std::vector<Range> {{4, 6}}));
+    EXPECT_EQ(ranges(late, K::rejectedRating), (std::vector<Range> {{0, 4}}));
+    EXPECT_TRUE(ranges(build({}, {}, {}, 11.0, 12.0, 0, true, false), K::keyword, kCut).empty());
+}
+
 TEST(KeywordExporterEntriesTest, KeywordEdgesAndDiscards)
 {
     using K = KWEntry::Kind;

@@ -147,6 +147,11 @@ TEST(MulticamKeywordSyncTest, HealingNeedsExactlyOneAuthoredMember)
     const ClipTimelineEdits crewOnly({}, {}, {{1, 2}}, std::nullopt, std::nullopt, true);
     TimelineEditsMap unauthored = {{kCam1, crewOnly}, {kCam2, automatic(3)}};
     EXPECT_TRUE(MulticamKeywordSync::healDivergentTake(kCam1, unauthored, groups, {}, 24).isEmpty());
+    // A member holding Discard ranges is never written over; the others still are.
+    TimelineEditsMap withDiscards = {{kCam1, crewOnly}, {kCam2, authored}, {kMc, automatic(2)}};
+    const auto spared = MulticamKeywordSync::healDivergentTake(kCam1, withDiscards, groups, {}, 24);
+    EXPECT_EQ(spared.written, QStringList {kMc});
+    EXPECT_EQ(withDiscards[kCam1], crewOnly);
     TimelineEditsMap twoAuthors = {{kCam1, authored}, {kCam2, authored}};
     EXPECT_TRUE(MulticamKeywordSync::healDivergentTake(kCam1, twoAuthors, groups, {}, 24).isEmpty());
     TimelineEditsMap dissolved = {{kCam1, automatic(1)}, {kCam2, authored}};

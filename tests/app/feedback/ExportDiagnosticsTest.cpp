@@ -5,11 +5,13 @@
 #include "feedback/ExportDiagnosticsWriter.h"
 
 #include "core/UserDefaults.h"
+#include "model/AppState.h"
 #include "model/JsonCoding.h"
 #include "sessions/SessionManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -84,6 +86,32 @@ TEST(ExportDiagnosticsLocationTest, DefaultAndCustomFolders)
     EXPECT_EQ(ExportDiagnosticsLocation::directory(b), custom.path() + "/shared");
     EXPECT_TRUE(QDir(custom.path() + "/shared").exists());
     UserDefaults::shared().remove(ExportDiagnosticsLocation::customFolderKey());
+}
+
+// A session whose folder was copied or renamed by hand: the diagnostics go into the folder the
+// session store found it in, and no empty twin named after the id appears beside it.
+TEST(ExportDiagnosticsLocationTest, DefaultFolderIsWhereTheSessionLives)
+{
+    UserDefaults::shared().remove(ExportDiagnosticsLocation::customFolderKey());
+    SessionManager& store = SessionManager::shared();
+    const std::optional<QUuid> previous = store.currentSessionId();
+    store.setCurrentSessionId(std::nullopt);   // the save below makes a new session
+    AppState state;
+    store.save(state, QStringLiteral("Diagnostics twin"));
+    ASSERT_TRUE(store.currentSessionId());
+    const QUuid id = *store.currentSessionId();
+    const QString byId = store.sessionFolder(id);
+    const QString copied = SessionManager::sessionsDirectory() + QStringLiteral("/Copy of day 3.kestrune");
+    ASSERT_TRUE(QDir().rename(byId, copied));
+    store.loadSessionList();
+    ASSERT_EQ(QFileInfo(store.sessionFolder(id)).absoluteFilePath(), QFileInfo(copied).absoluteFilePath());
+
+    const QString folder = ExportDiagnosticsLocation::directory(id);
+    EXPECT_EQ(QFileInfo(folder).absoluteFilePath(), QFileInfo(copied + "/.exports").absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(byId)) << "an empty twin of the session folder was made";
+
+    store.deleteSession(id);
+    store.setCurrentSessionId(previous);
 }
 
 TEST(ExportDiagnosticsLocationTest, HousekeepingTouchesOnlyItsOwnFiles)

@@ -1,8 +1,13 @@
 #include "shortcuts/KeyEventIngredients.h"
+#include "shortcuts/MiniTimelineKeyDispatch.h"
 #include "shortcuts/ShortcutAction.h"
+#include "shortcuts/ShortcutCenter.h"
+
+#include "core/UserDefaults.h"
 
 #include <QKeyEvent>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,7 +102,14 @@ TEST(ShortcutTest, QtKeyEventsBecomeTheDispatchIngredients)
         { Qt::Key_Exclam, Qt::ShiftModifier, "!", 10, 18, "1", M::shift },  // shifted digit by position
         { Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier, "", 0, 123, QString(QChar(0xF702)), M::option },
         { Qt::Key_Backtab, Qt::ShiftModifier, "", 0, 48, "", M::shift },
-        { Qt::Key_Semicolon, Qt::ShiftModifier, ";", 59, 43, ",", M::shift },  // German Shift+comma key
+        { Qt::Key_Semicolon, Qt::ShiftModifier, ";", 59, 43, ";", M::shift },  // German Shift+comma key
+        // German layout: ß and the ´ dead key sit where US keys have - and =; they keep their own
+        // characters (the dead key has none). A shifted digit is read by its position.
+        { Qt::Key_ssharp, Qt::NoModifier, QString(QChar(0xDF)), 20, 27, QString(QChar(0xDF)), 0 },
+        { Qt::Key_Dead_Acute, Qt::NoModifier, "", 21, 24, "", 0 },
+        { Qt::Key_Slash, Qt::ShiftModifier, "/", 16, 26, "7", M::shift },
+        { Qt::Key_Plus, Qt::NoModifier, "+", 35, 30, "+", 0 },
+        { Qt::Key_Minus, Qt::NoModifier, "-", 61, 44, "-", 0 },
         { Qt::Key_J, Qt::AltModifier, QString(QChar(0x2206)), 0, 38, "j", M::option },
         { Qt::Key_Z, Qt::MetaModifier, "", 0, 6, "z", M::control },
     };
@@ -108,4 +120,26 @@ TEST(ShortcutTest, QtKeyEventsBecomeTheDispatchIngredients)
         EXPECT_EQ(ingredients.charactersIgnoringModifiers.value_or(QString()), row.ignoring) << row.qtKey;
         EXPECT_EQ(ingredients.modifiers.rawValue, row.modifiers) << row.qtKey;
     }
+}
+
+// On a German keyboard ß and the ´ dead key are not the zoom keys; + and - are, and ⇧7 assigns
+// keyword 17.
+TEST(ShortcutTest, GermanKeyboardKeepsItsCharactersInTheTimelineDispatch)
+{
+    using MiniTimelineKeyDispatch::Outcome;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("settings.json"));
+    const ShortcutCenter center(dir.filePath("keyboard-bindings.json"), defaults);
+    const auto dispatch = [&](int qtKey, Qt::KeyboardModifiers flags, quint32 scanCode, const QString& text) {
+        return MiniTimelineKeyDispatch::outcome(QKeyEvent(QEvent::KeyPress, qtKey, flags, scanCode, 0, 0, text), center);
+    };
+    EXPECT_EQ(dispatch(Qt::Key_ssharp, Qt::NoModifier, 20, QString(QChar(0xDF))), Outcome::unhandled());
+    EXPECT_EQ(dispatch(Qt::Key_Dead_Acute, Qt::NoModifier, 21, QString()), Outcome::unhandled());
+    const Outcome plus = dispatch(Qt::Key_Plus, Qt::NoModifier, 35, QStringLiteral("+"));
+    EXPECT_TRUE(plus == Outcome::legacy(ShortcutAction::zoomIn) || plus == Outcome::registry(ShortcutAction::zoomIn))
+        << plus.description().toStdString();
+    const Outcome minus = dispatch(Qt::Key_Minus, Qt::NoModifier, 61, QStringLiteral("-"));
+    EXPECT_TRUE(minus == Outcome::legacy(ShortcutAction::zoomOut) || minus == Outcome::registry(ShortcutAction::zoomOut))
+        << minus.description().toStdString();
+    EXPECT_EQ(dispatch(Qt::Key_Slash, Qt::ShiftModifier, 16, QStringLiteral("/")), Outcome::assignKeyword(17));
 }

@@ -17,14 +17,14 @@ namespace {
 
 using EditorTestSupport::waitUntil;
 
-// A 4 s clip at 24 fps: a test picture and a 440 Hz tone.
-QString makeClip(const QString& dir)
+// A 4 s clip at 24 fps (or the given rate): a test picture and a 440 Hz tone.
+QString makeClip(const QString& dir, const QString& rate = QStringLiteral("24"))
 {
-    const QString path = dir + QStringLiteral("/clip.mp4");
+    const QString path = dir + QStringLiteral("/clip-%1.mp4").arg(QString(rate).replace(u'/', u'-'));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=24:duration=4"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120:rate=%1:duration=4").arg(rate),
                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=frequency=440:duration=4:sample_rate=48000"), QStringLiteral("-c:v"),
                   QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"), path});
@@ -92,6 +92,30 @@ TEST(CompositionPlayer, LoadsSeeksToAFramePlaysAndReportsThePosition)
     wait(100);
     EXPECT_DOUBLE_EQ(player.currentSeconds(), position);
     EXPECT_GT(frames, 0) << "no picture reached the sink";
+}
+
+// Right after loading, before anything played, a seek shows a picture: the segment players are
+// paused, not left stopped.
+TEST(CompositionPlayer, SeeksShowAPictureBeforeTheFirstPlay)
+{
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir.path(), QStringLiteral("24000/1001"));
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the test clip";
+    CompositionPlayer player(wholeClip(clip));
+    QVideoSink sink;
+    int pictures = 0;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& f) { pictures += f.isValid(); });
+    player.setVideoSink(&sink);
+    bool ready = false;
+    player.setReadyObserver([&](double) { ready = true; });
+    ASSERT_TRUE(waitUntil([&] { return ready; }));
+    for (const int k : {3, 27, 50}) {
+        SCOPED_TRACE(k);
+        pictures = 0;
+        player.seek(k * 1001.0 / 24000);
+        ASSERT_TRUE(waitUntil([&] { return pictures > 0; }, 15000)) << "no picture after the seek";
+    }
+    EXPECT_EQ(player.rate(), 0);
 }
 
 TEST(CompositionPlayer, StopsAtEitherEndAndRunsBackwards)

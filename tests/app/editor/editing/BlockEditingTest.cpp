@@ -19,6 +19,9 @@ TEST(BlockEditing, SplitThenMergeRestoresTheBlock)
     f.editor.setPlayheadSeconds(4.0);
     ASSERT_TRUE(BlockEditing::splitBlockAtPlayhead(f.editor));
     EXPECT_EQ(f.lane(), (QStringList {"1@2-4", "1@4-6"}));
+    // Both halves are the user's, so a re-match of the line keeps them both.
+    EXPECT_TRUE(f.editor.keywords()[0].isUserCorrected);
+    EXPECT_TRUE(f.editor.keywords()[1].isUserCorrected);
     EXPECT_EQ(f.editor.corrections().last().action, QStringLiteral("split_at_playhead"));
     BlockEditing::mergeKeywords(f.editor, 0, 1);
     EXPECT_EQ(f.lane(), QStringList {"1@2-6"});
@@ -131,6 +134,31 @@ TEST(Clipboard, PasteKeepsOffsetsResolvesCollisionsAndUndoesInOneStep)
     SelectionClipboard::pasteFromClipboard(f.editor);
     EXPECT_EQ(f.editor.zusatztitel().size(), 1);
     EXPECT_EQ(f.undo.undoCount(), steps);
+}
+
+// A paste tidies only the stretch it covers: a short block the user keeps elsewhere on the clip
+// stays, while a remnant the paste leaves under 0.5 s goes.
+TEST(Clipboard, PasteSweepsShortBlocksOnlyWhereItLands)
+{
+    EditingFixture f;
+    f.load({f.block(4, 0, 0.3), f.block(1, 2, 4), f.block(3, 19.5, 30), f.block(5, 40, 40.2)});
+    f.editor.setSelectedKeywordIds({f.editor.keywords()[1].id});
+    SelectionClipboard::copySelection(f.editor);
+    f.editor.setPlayheadSeconds(17.6);                      // pasted 1 runs 17.6-19.6
+    SelectionClipboard::pasteFromClipboard(f.editor);
+    EXPECT_EQ(f.lane(), (QStringList {"4@0-0.3", "1@2-4", "1@17.6-19.6", "3@19.6-30", "5@40-40.2"}));
+    f.editor.setPlayheadSeconds(39.8);                      // lands across the 0.2 s block at 40
+    SelectionClipboard::pasteFromClipboard(f.editor);
+    EXPECT_EQ(f.lane(), (QStringList {"4@0-0.3", "1@2-4", "1@17.6-19.6", "3@19.6-30", "1@39.8-41.8"}));
+
+    // Two blocks pasted around a short block: it lies in the stretch the paste covers and goes.
+    EditingFixture g;
+    g.load({g.block(1, 2, 4), g.block(2, 5, 6), g.block(4, 52.2, 52.5), g.block(5, 70, 70.2)});
+    g.editor.setSelectedKeywordIds({g.editor.keywords()[0].id, g.editor.keywords()[1].id});
+    SelectionClipboard::copySelection(g.editor);
+    g.editor.setPlayheadSeconds(50);
+    SelectionClipboard::pasteFromClipboard(g.editor);
+    EXPECT_EQ(g.lane(), (QStringList {"1@2-4", "2@5-6", "1@50-52", "2@53-54", "5@70-70.2"}));
 }
 
 TEST(KeyboardTrims, FlushNeighbourTurnsATrimIntoARoll)

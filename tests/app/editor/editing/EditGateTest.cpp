@@ -7,6 +7,7 @@
 #include "editor/editing/EditGate.h"
 #include "editor/editing/KeywordPlacement.h"
 #include "editor/editing/SelectionClipboard.h"
+#include "matchingrun/MatchResultMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,57 @@ TEST(EditGate, UndoRestoresMatchResultsOfDeleteAndCaptionAssignment)
     f.undo.undo();
     EXPECT_EQ(f.lane(), QStringList {QStringLiteral("1@2-6")});
     EXPECT_EQ(f.state.matchResults(), QList<MatchResult> {result});
+}
+
+// A matching run of clip B after an edit of clip A: undoing A's edit puts back A's matches and
+// keeps the run's results on B, also on a line both clips share.
+TEST(EditGate, UndoRestoresTheMatchResultsOfItsOwnClipOnly)
+{
+    EditingFixture f;
+    const auto matchOn = [](const QString& clip, qint64 start, double similarity) {
+        Caption caption;
+        caption.startTime = start;
+        caption.endTime = start + 100;
+        caption.clipName = clip;
+        CaptionMatch match;
+        match.caption = caption;
+        match.similarity = similarity;
+        match.matchStatus = MatchStatus::exactMatch;
+        return match;
+    };
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    const MatchResult shared(QUuid::createUuid(), f.line.value(1), QList<CaptionMatch> {matchOn(a, 50, 0.9), matchOn(b, 500, 0.7)},
+                             MatchStatus::exactMatch);
+    const MatchResult onlyB(QUuid::createUuid(), f.line.value(2), QList<CaptionMatch> {matchOn(b, 700, 0.8)},
+                            MatchStatus::exactMatch);
+    f.state.setMatchResults({shared, onlyB});
+    f.load({f.block(1, 2, 6)});
+    BlockEditing::removeKeyword(f.editor, f.editor.keywords()[0].id);
+    ASSERT_EQ(f.state.matchResults()[0].matches.size(), 1);
+
+    // A later run of clip B finds other captions on B.
+    const MatchResult runShared(QUuid::createUuid(), f.line.value(1), QList<CaptionMatch> {matchOn(b, 520, 0.95)},
+                                MatchStatus::exactMatch);
+    const MatchResult runOnlyB(QUuid::createUuid(), f.line.value(2), QList<CaptionMatch> {matchOn(b, 720, 0.85)},
+                               MatchStatus::exactMatch);
+    f.state.setMatchResults(MatchResultMerge::merged(f.state.matchResults(), {runShared, runOnlyB}, b));
+    const QList<MatchResult> afterRun = f.state.matchResults();
+
+    f.undo.undo();
+    const QList<MatchResult> restored = f.state.matchResults();
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[1], afterRun[1]);                 // B's line: the run's result
+    EXPECT_EQ(restored[0].id, shared.id);
+    ASSERT_EQ(restored[0].matches.size(), 2);            // A's match back, B's from the run
+    EXPECT_EQ(restored[0].matches[0].caption.startTime, 50);
+    EXPECT_EQ(restored[0].matches[0].caption.clipName, a);
+    EXPECT_EQ(restored[0].matches[1].caption.startTime, 520);
+    EXPECT_DOUBLE_EQ(restored[0].bestSimilarity, 0.95);
+    // Redo removes A's match again and still keeps B's.
+    f.undo.redo();
+    ASSERT_EQ(f.state.matchResults()[0].matches.size(), 1);
+    EXPECT_EQ(f.state.matchResults()[0].matches[0].caption.startTime, 520);
+    EXPECT_EQ(f.state.matchResults()[1], afterRun[1]);
 }
 
 TEST(EditGate, UndoOfQuickAddRemovesTheMintedLine)

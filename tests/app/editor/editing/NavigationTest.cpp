@@ -2,6 +2,7 @@
 // replace picker's candidate groups.
 #include "EditingTestSupport.h"
 #include "editor/editing/ClipNavigation.h"
+#include "editor/editing/KeyboardTrims.h"
 #include "editor/editing/KeywordChange.h"
 #include "editor/editing/PlayheadNavigation.h"
 #include "editor/editing/TitleEditing.h"
@@ -77,6 +78,27 @@ TEST(PlayheadJumps, PointsWithinTheToleranceArePassedOver)
     PlayheadNavigation::nextCaption(f.editor);
     EXPECT_DOUBLE_EQ(f.editor.playheadSeconds(), 33.0);
     EXPECT_EQ(f.editor.selectedCaptionId(), f.editor.captions()[1].id);
+}
+
+// In the assembled sequence the player's time is the clip's start in the sequence plus the
+// playhead: jumps and an armed edge move the player there, the same way every seek does.
+TEST(PlayheadJumps, JumpsAndArmedEdgesMoveThePlayerToTheClipsTimeInTheSequence)
+{
+    EditingFixture f;
+    f.editor.loadClip(1);                                  // clip B starts 200 s into the sequence
+    f.load({f.block(1, 10, 12), f.block(2, 12, 20)});
+    auto player = std::make_shared<EditorTestSupport::FakePlayer>();
+    f.editor.setVideoPlayer(player);
+    f.editor.setPlayheadSeconds(10.0);
+    PlayheadNavigation::jumpToNextKeywordEdge(f.editor);
+    EXPECT_DOUBLE_EQ(f.editor.playheadSeconds(), 12.0);
+    EXPECT_DOUBLE_EQ(player->position, 212.0);
+    PlayheadNavigation::jumpToPrevEditPoint(f.editor);
+    EXPECT_DOUBLE_EQ(player->position, 210.0);
+
+    KeyboardTrims::selectEdge(f.editor, TimelineEdgeKind {TimelineEdgeKind::Kind::keywordEnd, f.editor.keywords()[1].id});
+    EXPECT_DOUBLE_EQ(f.editor.playheadSeconds(), 20.0);
+    EXPECT_DOUBLE_EQ(player->position, 220.0);
 }
 
 TEST(ReplacePicker, CandidatesGroupTheClipsSceneFirst)

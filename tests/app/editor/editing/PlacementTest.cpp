@@ -69,6 +69,28 @@ TEST(Placement, DragRemovesOnlyShortBlocksItTouched)
     EXPECT_FALSE(g.undo.canUndo());
 }
 
+// Assigning a line to a caption: the block runs to the clip's end at most; a caption that starts
+// past the clip's end (a 100 s clip here) places nothing rather than a block that runs backwards.
+TEST(Placement, CaptionAssignmentStaysInsideTheClip)
+{
+    EditingFixture f(5);
+    ASSERT_DOUBLE_EQ(f.editor.clipDuration(), 100);
+    f.load({f.block(1, 0, 2)});
+    f.editor.setCaptions({EditorCaption {QUuid::createUuid(), QStringLiteral("late"), 98, 99, std::nullopt},
+                          EditorCaption {QUuid::createUuid(), QStringLiteral("past"), 101, 102, std::nullopt}});
+    KeywordPlacement::assignKeyword(f.editor, f.line.value(2), f.editor.captions()[0].id);
+    EXPECT_EQ(f.lane(), (QStringList {"1@0-2", "2@98-100"}));
+    const int beeps = EditorAlert::count();
+    const int steps = f.undo.undoCount();
+    KeywordPlacement::assignKeyword(f.editor, f.line.value(3), f.editor.captions()[1].id);
+    EXPECT_EQ(f.lane(), (QStringList {"1@0-2", "2@98-100"}));
+    EXPECT_EQ(EditorAlert::count(), beeps + 1);
+    EXPECT_EQ(f.undo.undoCount(), steps);
+    EXPECT_FALSE(f.editor.captions()[1].assignedKeywordNumber);
+    for (const EditorKeyword& b : f.editor.keywords())
+        EXPECT_LE(b.startSeconds, b.endSeconds);
+}
+
 TEST(Placement, QuickAddMintsALineAndNeverOverlapsTheBlockUnderThePlayhead)
 {
     EditingFixture f(3);
