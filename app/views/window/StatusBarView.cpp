@@ -12,6 +12,7 @@
 #include "views/components/GhostButtonStyle.h"
 #include "views/matching/MatchStatisticsBar.h"
 #include "views/window/DividerRule.h"
+#include "views/window/WindowTooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@
 namespace {
 void tooltip(QWidget* widget, const QString& text)
 {
-    corvel::CorvelTooltip::install(widget, text, std::nullopt, corvel::CorvelEdge::bottom);
+    WindowTooltip::attach(widget, text);
 }
 
 // The platform's accent-filled ("bordered prominent") push button.
@@ -107,12 +108,10 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
                              0, Qt::AlignCenter);
     row->addWidget(m_spinnerFrame);
 
-    m_status = new QLabel(this);
+    // The status text gives way first: it ends in "…" rather than pushing the other zones.
+    m_status = new ElidedLabel(this);
     m_status->setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
     corvel::setTextColor(m_status, corvel::Color::corvelTextSecondary());
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setMinimumWidth(120);
     row->addWidget(m_status, 1);
 
     row->addStretch(1);
