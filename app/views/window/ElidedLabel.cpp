@@ -9,7 +9,8 @@ ElidedLabel::ElidedLabel(QWidget* parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // As wide as its text where there is room, down to the ellipsis where there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QString ElidedLabel::shownText() const

@@ -112,7 +112,7 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     m_status = new ElidedLabel(this);
     m_status->setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
     corvel::setTextColor(m_status, corvel::Color::corvelTextSecondary());
-    row->addWidget(m_status, 1);
+    row->addWidget(m_status);
 
     row->addStretch(1);
     m_keywordsBadge = new StatusCountBadge(QStringLiteral("tag"), 0, this);

@@ -8,6 +8,7 @@
 #include "CorvelEdgeResizer.h"
 #include "CorvelFloatingPanel.h"
 #include "CorvelIcon.h"
+#include "CorvelSplitShell.h"
 #include "CorvelStyledButton.h"
 #include "CorvelTooltip.h"
 #include "LogCapture.h"
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
