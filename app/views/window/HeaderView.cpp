@@ -214,16 +214,20 @@ void HeaderView::setCompactLevel(int level)
     m_rematch->setToolButtonStyle(symbolsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     for (PhaseButton* tab : m_tabs)
         tab->setCompact(level >= 2);
+    m_row->setSpacing(level >= 3 ? 4 : 8);
+    // The tabs' own row caches its size: measure afresh.
+    if (QLayout* tabs = m_row->itemAt(0)->layout())
+        tabs->invalidate();
     m_row->invalidate();
 }
 
 void HeaderView::fitToWidth()
 {
     // The phase tabs keep their whole titles: when the bar is too narrow, the buttons on the
-    // right give way first, then the tabs' icons.
+    // right give way first, then the tabs' icons, then the room between the controls.
     int level = 0;
     setCompactLevel(level);
-    while (level < 2 && m_row->sizeHint().width() > width())
+    while (level < 3 && m_row->sizeHint().width() > width())
         setCompactLevel(++level);
 }
 

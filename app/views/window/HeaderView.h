@@ -58,7 +58,7 @@ public:
     int leadingInset() const;
     // How far the bar has given way so that the phase tabs keep their whole titles in a narrow
     // window: 0 nothing, 1 the labelled buttons on the right show only their symbols, 2 the tabs
-    // also drop their icons and tighten their insets.
+    // also drop their icons and tighten their insets, 3 the controls stand 4 apart instead of 8.
     int compactLevel() const { return m_compactLevel; }
     bool isCompact() const { return m_compactLevel > 0; }
 

@@ -98,6 +98,8 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     row->addWidget(m_clearScript);
 
     m_statistics = new MatchStatisticsBar(this);
+    // In a narrow bar the statistics give way (after the status text), never the buttons.
+    m_statistics->setMinimumWidth(1);
     row->addWidget(m_statistics);
 
     m_spinnerFrame = new QWidget(this);
@@ -127,6 +129,7 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     row->addStretch(1);
 
     m_forward = new QPushButton(this);
+    m_forward->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_forward->setStyleSheet(prominentButtonSheet());
     m_forward->setCursor(Qt::PointingHandCursor);
     connect(m_forward, &QPushButton::clicked, this, &StatusBarView::goForward);
