@@ -129,6 +129,15 @@ void MainWindow::buildMenus()
         m_state->setCurrentPhase(WorkflowPhase::keywords);
     });
 
+    // What the platform adds to every application menu elsewhere: quitting by keyboard, through
+    // the same final save as any other way of ending the program.
+    m_applicationMenu->addSeparator();
+    m_quit = m_applicationMenu->addAction(QStringLiteral("Quit Kestrune Pro"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
     m_resetEverything = m_fileMenu->addAction(QStringLiteral("Reset Everything..."));
     m_resetEverything->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
@@ -164,7 +173,7 @@ void MainWindow::buildMenus()
     });
 
     // The shortcuts work while the menu bar is closed.
-    addActions({ m_jumpToKeywords, m_resetEverything, m_saveSession, m_exportSession, m_exportToFinalCut, m_sendFeedback });
+    addActions({ m_quit, m_jumpToKeywords, m_resetEverything, m_saveSession, m_exportSession, m_exportToFinalCut, m_sendFeedback });
     refreshMenus();
 }
 

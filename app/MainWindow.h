@@ -34,6 +34,7 @@ public:
     // Menu commands, as the menu bar holds them.
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* settingsAction() const { return m_settings; }
+    QAction* quitAction() const { return m_quit; }
     QAction* resetEverythingAction() const { return m_resetEverything; }
     QAction* exportToFinalCutAction() const { return m_exportToFinalCut; }
     QAction* toggleDeveloperModeAction() const { return m_toggleDeveloperMode; }
@@ -71,6 +72,7 @@ private:
     QMenu* m_fileMenu = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_settings = nullptr;
+    QAction* m_quit = nullptr;
     QAction* m_resetEverything = nullptr;
     QAction* m_exportToFinalCut = nullptr;
     QAction* m_toggleDeveloperMode = nullptr;

@@ -1,4 +1,5 @@
 #include "KestruneProApp.h"
+#include "CorvelDarkAppearance.h"
 #include "MainWindow.h"
 #include "cli/CLIAdapter.h"
 #include "core/Log.h"
@@ -8,8 +9,6 @@
 #include "views/window/InstanceChannel.h"
 
 #include <QApplication>
-#include <QPalette>
-#include <QStyleFactory>
 #include <QTimer>
 
 namespace {
@@ -19,24 +18,6 @@ QStringList rawArguments(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     return args;
-}
-
-void applyDarkAppearance(QApplication& app)
-{
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(30, 30, 32));
-    palette.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    palette.setColor(QPalette::Base, QColor(22, 22, 24));
-    palette.setColor(QPalette::AlternateBase, QColor(38, 38, 42));
-    palette.setColor(QPalette::Text, QColor(235, 235, 240));
-    palette.setColor(QPalette::Button, QColor(44, 44, 48));
-    palette.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, QColor(44, 44, 48));
-    palette.setColor(QPalette::ToolTipText, QColor(235, 235, 240));
-    app.setPalette(palette);
 }
 
 // The files on the command line (Qt has taken its own options out); none when any argument is a
@@ -80,7 +61,7 @@ int main(int argc, char** argv)
         channel.listen();
     }
 
-    applyDarkAppearance(app);
+    corvel::CorvelDarkAppearance::apply(app);
     MainWindow window;
     QObject::connect(&window, &MainWindow::firstShown, &window, [args]() {
         klogLine(QStringLiteral("[App] Window shown"));

@@ -63,6 +63,8 @@ QColor primary() { return rgb(1, 1, 1); }
 QColor white() { return rgb(1, 1, 1); }
 QColor black() { return rgb(0, 0, 0); }
 QColor red() { return rgb(1.0, 0.271, 0.227); } // the platform red of the dark appearance
+QColor green() { return rgb(0.188, 0.820, 0.345); }  // the platform green of the dark appearance
+QColor orange() { return rgb(1.0, 0.624, 0.039); } // the platform orange of the dark appearance
 QColor clear() { return rgb(0, 0, 0, 0); }
 
 QColor corvelAccent()

@@ -23,6 +23,8 @@ QColor primary();
 QColor white();
 QColor black();
 QColor red();
+QColor green();
+QColor orange();
 QColor clear();
 
 // Stored tokens.

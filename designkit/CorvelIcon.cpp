@@ -134,6 +134,7 @@ struct IconState {
     std::optional<QString> bundle;
     QHash<QString, std::shared_ptr<QSvgRenderer>> images; // kit name → loaded drawing (only grows)
     QHash<QString, std::shared_ptr<QSvgRenderer>> symbols;
+    QSet<QString> requested; // platform symbol names asked for (only grows)
     int loads = 0;
 };
 
@@ -270,8 +271,15 @@ void resetResourceBundleForTesting()
     s.symbols.clear();
 }
 
+QSet<QString> requestedSymbolNames()
+{
+    return state().requested;
+}
+
 QImage render(SourceKind kind, const QString& name, double pointSize, const QColor& tint, double devicePixelRatio)
 {
+    if (kind == SourceKind::sfSymbol && !name.isEmpty())
+        state().requested.insert(name);
     if (pointSize <= 0)
         return QImage();
     const std::optional<QString> kitName = kind == SourceKind::lucide ? std::optional<QString>(name) : substitute(name);

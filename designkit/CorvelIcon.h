@@ -42,6 +42,9 @@ void resetResourceBundleForTesting();
 
 enum class SourceKind { sfSymbol, lucide };
 
+// Every platform symbol name asked for so far in this process, whether it drew or not.
+QSet<QString> requestedSymbolNames();
+
 // The icon drawn into a square image of the given edge (device-independent points) at a
 // device pixel ratio, tinted; a null image when nothing is drawn.
 QImage render(SourceKind kind, const QString& name, double pointSize, const QColor& tint, double devicePixelRatio = 1.0);

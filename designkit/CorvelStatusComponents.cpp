@@ -3,7 +3,6 @@
 #include "CorvelColor.h"
 #include "CorvelTypography.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
@@ -210,10 +209,9 @@ void CorvelPillBadge::paintEvent(QPaintEvent*)
 
 CorvelCountBadge::CorvelCountBadge(qint64 count, const QColor& tint, QWidget* parent) : QLabel(parent)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setWeight(QFont::DemiBold);
-    setKitPointSize(font, 12);
-    setFont(font);
+    // The kit's face, like every other text of the window (the platform's rounded face is not
+    // installed here).
+    setFont(CorvelTypeface::body(12, QFont::DemiBold).font());
     setTextFormat(Qt::PlainText);
     setCount(count);
     setTint(tint);

@@ -1,6 +1,7 @@
 #include "CorvelWindowChrome.h"
 
 #include "CorvelColor.h"
+#include "CorvelEdgeResizer.h"
 #include "CorvelGlass.h"
 
 #include <QEvent>
@@ -51,6 +52,8 @@ void CorvelWindowConfigurator::apply(QWidget* window)
         CorvelChromelessWindow::configure(window);
         ++m_settingWrites;
     }
+    // Without the system frame the edges resize through the kit.
+    CorvelEdgeResizer::install(window);
     if (!m_minSize)
         return;
     if (window->minimumSize() != *m_minSize) {

@@ -35,8 +35,9 @@ public:
     void setMinSize(std::optional<QSize> minSize) { m_minSize = minSize; }
     std::optional<QSize> minSize() const { return m_minSize; }
 
-    // Translucent, no background fill, frameless; with a minimum size: the window's minimum,
-    // resize watching and a clamp. Every setting is read first and written only if it differs.
+    // Translucent, no background fill, frameless with edges that resize (CorvelEdgeResizer); with a
+    // minimum size: the window's minimum, resize watching and a clamp. Every setting is read first
+    // and written only if it differs.
     void apply(QWidget* window);
     void dismantle();
 

@@ -254,6 +254,20 @@ void TranscriptionService::checkModelsExist(TranscriptionModelVersion version)
     }
 }
 
+TranscriptionModelVersion TranscriptionService::engineThatRuns(TranscriptionModelVersion chosen) const
+{
+    switch (chosen) {
+    case TranscriptionModelVersion::appleSpeech:
+        return chosen;
+    case TranscriptionModelVersion::speechAnalyzer:
+        return SpeechAnalyzerService::platformAvailable() ? chosen : TranscriptionModelVersion::appleSpeech;
+    case TranscriptionModelVersion::v2:
+    case TranscriptionModelVersion::v3:
+        return m_engine->isAvailable() ? chosen : TranscriptionModelVersion::appleSpeech;
+    }
+    return TranscriptionModelVersion::appleSpeech;
+}
+
 bool TranscriptionService::isModelReady(TranscriptionModelVersion version) const
 {
     switch (version) {

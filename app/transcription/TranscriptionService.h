@@ -76,6 +76,9 @@ public:
     // Sets modelsExist for the version: appleSpeech true; speechAnalyzer whether the speech
     // analyser exists; v2/v3 whether the engine finds the models in modelStorageLocation().
     void checkModelsExist(TranscriptionModelVersion version);
+    // The engine that runs when this one is chosen: the chosen engine when this system has it,
+    // else the built-in recogniser (appleSpeech) that stands in for it.
+    TranscriptionModelVersion engineThatRuns(TranscriptionModelVersion chosen) const;
     // Without side effects: appleSpeech authorised; speechAnalyzer available; v2/v3 isModelLoaded.
     bool isModelReady(TranscriptionModelVersion version) const;
 

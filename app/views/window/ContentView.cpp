@@ -203,8 +203,11 @@ void ContentView::presentResetAlert()
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset Everything?"),
                                   QStringLiteral("Reset Everything?"), QMessageBox::NoButton, this);
     alert->setInformativeText(resetMessage());
-    alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* reset = alert->addButton(QStringLiteral("Reset All"), QMessageBox::DestructiveRole);
+    // Return and Escape both keep everything: only a deliberate click resets.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, reset]() {
         const bool confirmed = alert->clickedButton() == reset;

@@ -7,7 +7,9 @@
 #include "model/AppState.h"
 #include "model/TranscriptionModelVersion.h"
 #include "sessions/SessionManager.h"
+#include "transcription/TranscriptionService.h"
 #include "views/window/DividerRule.h"
+#include "views/window/WorkArea.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,10 +37,28 @@ QLabel* label(const QString& text, const QColor& color, QWidget* parent)
     return widget;
 }
 
-// The value text elided in its middle so that it fits two lines of the given width.
-QString middleElided(const QString& text, const QFont& font, int width)
+// The width of a row: the panel less the card's insets, the body's margin and the scroll bar.
+constexpr int rowWidth = WorkArea::diagnosticsWidth - 2 * 12 - 4 - 6;
+constexpr int rowSpacing = 12;
+
+// The value on at most two lines of the given width, elided in its middle when it needs more.
+// Names without spaces (file names, identifiers) break where the first line is full.
+QString twoLines(const QString& text, const QFont& font, int width)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width * 2 - 8);
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString fitting = metrics.elidedText(text, Qt::ElideMiddle, width * 2 - metrics.averageCharWidth());
+    int split = 1;
+    while (split < fitting.size() && metrics.horizontalAdvance(fitting.left(split + 1)) <= width)
+        ++split;
+    // Prefer a break after a space within the last third of the first line.
+    const int space = fitting.lastIndexOf(QLatin1Char(' '), split - 1);
+    if (space > split * 2 / 3)
+        split = space + 1;
+    const QString first = fitting.left(split).trimmed();
+    const QString second = metrics.elidedText(fitting.mid(split).trimmed(), Qt::ElideMiddle, width);
+    return first + QLatin1Char('\n') + second;
 }
 }
 
@@ -86,9 +106,11 @@ QList<Row> DiagnosticsPanel::rows(const AppState& state, const std::optional<QUu
          << count(QStringLiteral("Transcript Segments"), state.transcription().result().size()) << divider();
 
     list << section(QStringLiteral("Transcription"))
-         << value(QStringLiteral("Engine"), TranscriptionModelVersions::displayName(state.transcription().modelVersion()));
+         << value(QStringLiteral("Engine"),
+                  TranscriptionModelVersions::displayName(
+                      TranscriptionService::shared().engineThatRuns(state.transcription().modelVersion())));
     if (state.isEventDirectRunning()) {
-        list << status(QColor(Qt::green), true, QStringLiteral("Event-Direct run in progress"), QStringLiteral("Running"));
+        list << status(corvel::Color::green(), true, QStringLiteral("Event-Direct run in progress"), QStringLiteral("Running"));
     } else if (state.isEventDirectMode()) {
         list << status(corvel::Color::corvelAccent(), false, QStringLiteral("Event-Direct mode"));
     } else {
@@ -111,9 +133,9 @@ QList<Row> DiagnosticsPanel::rows(const AppState& state, const std::optional<QUu
     if (currentSessionId)
         list << value(QStringLiteral("Session"), currentSessionId->toString(QUuid::WithoutBraces).toUpper());
     if (state.isProcessing())
-        list << status(QColor(255, 149, 0), false, QStringLiteral("Processing…"));
+        list << status(corvel::Color::orange(), false, QStringLiteral("Processing…"));
     else
-        list << status(QColor(Qt::green), false, QStringLiteral("Idle"));
+        list << status(corvel::Color::green(), false, QStringLiteral("Idle"));
     return list;
 }
 
@@ -157,13 +179,15 @@ void DiagnosticsPanel::refresh()
             break;
         case Row::Kind::value: {
             auto* line = new QHBoxLayout();
-            line->addWidget(label(row.label, tertiary, body), 0, Qt::AlignTop);
+            line->setSpacing(rowSpacing);
+            QLabel* name = label(row.label, tertiary, body);
+            line->addWidget(name, 0, Qt::AlignTop);
             line->addStretch(1);
             QLabel* text = label(QString(), secondary, body);
-            text->setWordWrap(true);
             text->setAlignment(Qt::AlignRight | Qt::AlignTop);
-            text->setText(middleElided(row.value, text->font(), 180));
-            line->addWidget(text, 1);
+            const int valueWidth = rowWidth - name->sizeHint().width() - rowSpacing;
+            text->setText(twoLines(row.value, text->font(), std::max(40, valueWidth)));
+            line->addWidget(text, 0, Qt::AlignTop);
             m_rows->addLayout(line);
             break;
         }
@@ -187,7 +211,7 @@ void DiagnosticsPanel::refresh()
             line->addWidget(new corvel::CorvelStatusDot(row.dotColor, 8, row.glow, body));
             line->addWidget(label(row.label, secondary, body));
             if (!row.badge.isEmpty())
-                line->addWidget(new corvel::CorvelPillBadge(row.badge, QColor(Qt::green), corvel::CorvelPillBadgeStyle::soft, body));
+                line->addWidget(new corvel::CorvelPillBadge(row.badge, corvel::Color::green(), corvel::CorvelPillBadgeStyle::soft, body));
             line->addStretch(1);
             m_rows->addLayout(line);
             break;

@@ -6,21 +6,24 @@
 #include "CorvelIcon.h"
 #include "CorvelStyledButton.h"
 #include "CorvelTooltip.h"
+#include "CorvelTypography.h"
 #include "model/AppState.h"
 #include "views/window/PhaseButton.h"
+#include "views/window/WindowTooltip.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QWindow>
 
 namespace {
 void tooltip(QWidget* widget, const QString& text)
 {
-    corvel::CorvelTooltip::install(widget, text, std::nullopt, corvel::CorvelEdge::bottom);
+    WindowTooltip::attach(widget, text);
 }
 
 corvel::CorvelStyledButton* kitButton(const QString& title, const QString& symbol, bool isActive, QWidget* parent)
@@ -75,9 +78,7 @@ HeaderView::HeaderView(AppState& appState, QWidget* parent)
     m_rematch->setIcon(QIcon(QPixmap::fromImage(corvel::CorvelIcon::render(
         corvel::CorvelIcon::SourceKind::sfSymbol, QStringLiteral("arrow.triangle.2.circlepath"), 11,
         corvel::Color::corvelTextSecondary(), 2.0))));
-    QFont rematchFont = m_rematch->font();
-    rematchFont.setPixelSize(11);
-    m_rematch->setFont(rematchFont);
+    m_rematch->setFont(corvel::corvelFont(11, corvel::CorvelFontWeight::medium).font());
     m_rematch->setStyleSheet(
         QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid rgba(255,255,255,0.12);"
                        " border-radius: 6px; padding: 3px 18px 3px 8px; }"
@@ -198,6 +199,42 @@ void HeaderView::refresh()
     m_rematch->setText(rematchButtonTitle(state.isMatching(), m_rematchClipName));
     m_rematch->setEnabled(!state.isMatching());
     tooltip(m_rematch, rematchTooltip(m_rematchClipName));
+    fitToWidth();
+}
+
+void HeaderView::setCompactLevel(int level)
+{
+    m_compactLevel = level;
+    const bool symbolsOnly = level >= 1;
+    // The titles go; the symbols, tooltips and accessible names stay.
+    m_clipGroups->setText(symbolsOnly ? QString() : QStringLiteral("Clip Groups"));
+    m_keywordPalette->setText(symbolsOnly ? QString() : QStringLiteral("Keyword Palette"));
+    m_reset->setText(symbolsOnly ? QString() : QStringLiteral("Reset All"));
+    m_help->setText(symbolsOnly ? QString() : QStringLiteral("Help"));
+    m_rematch->setToolButtonStyle(symbolsOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    for (PhaseButton* tab : m_tabs)
+        tab->setCompact(level >= 2);
+    m_row->setSpacing(level >= 3 ? 4 : 8);
+    // The tabs' own row caches its size: measure afresh.
+    if (QLayout* tabs = m_row->itemAt(0)->layout())
+        tabs->invalidate();
+    m_row->invalidate();
+}
+
+void HeaderView::fitToWidth()
+{
+    // The phase tabs keep their whole titles: when the bar is too narrow, the buttons on the
+    // right give way first, then the tabs' icons, then the room between the controls.
+    int level = 0;
+    setCompactLevel(level);
+    while (level < 3 && m_row->sizeHint().width() > width())
+        setCompactLevel(++level);
+}
+
+void HeaderView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
 }
 
 void HeaderView::rematch(const WindowMatching::Scope& scope)

@@ -56,6 +56,11 @@ public:
     corvel::CorvelStyledButton* helpButton() const { return m_help; }
     corvel::CorvelPanelToggleButton* diagnosticsToggle() const { return m_diagnostics; }
     int leadingInset() const;
+    // How far the bar has given way so that the phase tabs keep their whole titles in a narrow
+    // window: 0 nothing, 1 the labelled buttons on the right show only their symbols, 2 the tabs
+    // also drop their icons and tighten their insets, 3 the controls stand 4 apart instead of 8.
+    int compactLevel() const { return m_compactLevel; }
+    bool isCompact() const { return m_compactLevel > 0; }
 
 signals:
     void diagnosticsPanelToggled(bool shown);
@@ -65,9 +70,12 @@ protected:
     // The window has no system title bar: dragging the bar's background moves it.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void fitToWidth();
+    void setCompactLevel(int level);
     void rematch(const WindowMatching::Scope& scope);
 
     QPointer<AppState> m_state;
@@ -83,6 +91,7 @@ private:
 
     std::optional<QPointF> m_pressedAt;
     bool m_showDiagnostics = false;
+    int m_compactLevel = 0;
     bool m_sidebarVisible = false;
     std::optional<QString> m_rematchClipName;
     std::function<void(const WindowMatching::Scope&)> m_onRematch;

@@ -7,6 +7,8 @@
 #include "model/AppState.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +16,7 @@ namespace {
 constexpr double iconEdge = 13;
 constexpr double spacing = 6;
 constexpr double insetH = 12;
+constexpr double compactInsetH = 8;
 constexpr double insetV = 6;
 }
 
@@ -25,9 +28,13 @@ PhaseButton::PhaseButton(AppState& appState, WorkflowPhase phase, QWidget* paren
     setText(WorkflowPhases::title(phase));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // Checked while its phase is current, so that assistive technology says which tab is.
+    setCheckable(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this]() {
         if (m_state && isPhaseEnabled())
             m_state->setCurrentPhase(m_phase);
+        refresh(); // a click toggles the checked state; the state decides it
     });
     connect(&appState, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::currentPhase || field == AppState::Field::highestCompletedPhase)
@@ -64,6 +71,16 @@ QFont PhaseButton::titleFont() const
 void PhaseButton::refresh()
 {
     setEnabled(isPhaseEnabled());
+    setChecked(isActive());
+    updateGeometry();
+    update();
+}
+
+void PhaseButton::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
     updateGeometry();
     update();
 }
@@ -71,7 +88,8 @@ void PhaseButton::refresh()
 QSize PhaseButton::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
-    const double width = insetH * 2 + iconEdge + spacing + metrics.horizontalAdvance(text());
+    const double width = m_compact ? compactInsetH * 2 + std::ceil(metrics.horizontalAdvance(text()))
+                                   : insetH * 2 + iconEdge + spacing + metrics.horizontalAdvance(text());
     const double height = insetV * 2 + std::max(iconEdge, metrics.height());
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -94,13 +112,16 @@ void PhaseButton::paintEvent(QPaintEvent*)
     const QColor foreground = foregroundColor();
     const QFont font = titleFont();
     const QFontMetricsF metrics(font);
-    const double contentWidth = iconEdge + spacing + metrics.horizontalAdvance(text());
-    double x = (capsule.width() - contentWidth) / 2;
-    const QImage icon = corvel::CorvelIcon::render(corvel::CorvelIcon::SourceKind::sfSymbol,
-                                                   WorkflowPhases::icon(m_phase), iconEdge, foreground, devicePixelRatioF());
-    if (!icon.isNull())
-        painter.drawImage(QRectF(x, (capsule.height() - iconEdge) / 2, iconEdge, iconEdge), icon);
-    x += iconEdge + spacing;
+    const double iconWidth = m_compact ? 0 : iconEdge + spacing;
+    const double contentWidth = iconWidth + metrics.horizontalAdvance(text());
+    double x = std::max(0.0, (capsule.width() - contentWidth) / 2);
+    if (!m_compact) {
+        const QImage icon = corvel::CorvelIcon::render(corvel::CorvelIcon::SourceKind::sfSymbol, WorkflowPhases::icon(m_phase),
+                                                       iconEdge, foreground, devicePixelRatioF());
+        if (!icon.isNull())
+            painter.drawImage(QRectF(x, (capsule.height() - iconEdge) / 2, iconEdge, iconEdge), icon);
+    }
+    x += iconWidth;
     painter.setFont(font);
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, capsule.width() - x, capsule.height()), Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -24,6 +24,10 @@ public:
     // Whether the hover fill is drawn now.
     bool drawsHoverFill() const { return m_hovered && isPhaseEnabled() && !isActive(); }
 
+    // In a narrow header the tab drops its icon and tightens its insets; the title stays whole.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -39,4 +43,5 @@ private:
     QPointer<AppState> m_state;
     WorkflowPhase m_phase;
     bool m_hovered = false;
+    bool m_compact = false;
 };

@@ -12,6 +12,7 @@
 #include "views/components/GhostButtonStyle.h"
 #include "views/matching/MatchStatisticsBar.h"
 #include "views/window/DividerRule.h"
+#include "views/window/WindowTooltip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@
 namespace {
 void tooltip(QWidget* widget, const QString& text)
 {
-    corvel::CorvelTooltip::install(widget, text, std::nullopt, corvel::CorvelEdge::bottom);
+    WindowTooltip::attach(widget, text);
 }
 
 // The platform's accent-filled ("bordered prominent") push button.
@@ -97,6 +98,8 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     row->addWidget(m_clearScript);
 
     m_statistics = new MatchStatisticsBar(this);
+    // In a narrow bar the statistics give way (after the status text), never the buttons.
+    m_statistics->setMinimumWidth(1);
     row->addWidget(m_statistics);
 
     m_spinnerFrame = new QWidget(this);
@@ -107,13 +110,11 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
                              0, Qt::AlignCenter);
     row->addWidget(m_spinnerFrame);
 
-    m_status = new QLabel(this);
+    // The status text gives way first: it ends in "…" rather than pushing the other zones.
+    m_status = new ElidedLabel(this);
     m_status->setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
     corvel::setTextColor(m_status, corvel::Color::corvelTextSecondary());
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_status->setMinimumWidth(120);
-    row->addWidget(m_status, 1);
+    row->addWidget(m_status);
 
     row->addStretch(1);
     m_keywordsBadge = new StatusCountBadge(QStringLiteral("tag"), 0, this);
@@ -128,6 +129,7 @@ StatusBarView::StatusBarView(AppState& appState, QWidget* parent)
     row->addStretch(1);
 
     m_forward = new QPushButton(this);
+    m_forward->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_forward->setStyleSheet(prominentButtonSheet());
     m_forward->setCursor(Qt::PointingHandCursor);
     connect(m_forward, &QPushButton::clicked, this, &StatusBarView::goForward);

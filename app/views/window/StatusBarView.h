@@ -3,6 +3,8 @@
 // back, the phase's secondary action, spinner and status text), centre (line and caption
 // counts) and trailing (the way forward). It moves the workflow by setting the phase directly or
 // by bumping a request counter that the phase's screen answers.
+#include "views/window/ElidedLabel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -57,7 +59,7 @@ private:
     corvel::CorvelStyledButton* m_clearScript = nullptr;
     MatchStatisticsBar* m_statistics = nullptr;
     QWidget* m_spinnerFrame = nullptr;
-    QLabel* m_status = nullptr;
+    ElidedLabel* m_status = nullptr;
     StatusCountBadge* m_keywordsBadge = nullptr;
     StatusCountBadge* m_captionsBadge = nullptr;
     QPushButton* m_forward = nullptr;

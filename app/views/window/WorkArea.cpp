@@ -240,7 +240,10 @@ void WorkArea::presentMatchingQuestions()
                                       QStringLiteral("Re-Match and discard manual edits?"), QMessageBox::NoButton, this);
         alert->setInformativeText(rematchConfirmationMessage(m_matching.pendingScope()));
         QPushButton* confirm = alert->addButton(QStringLiteral("Re-Match"), QMessageBox::DestructiveRole);
-        alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        // Return and Escape keep the manual edits.
+        alert->setDefaultButton(cancel);
+        alert->setEscapeButton(cancel);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         connect(alert, &QMessageBox::finished, this, [this, alert, confirm]() {
             const bool confirmed = alert->clickedButton() == confirm;
@@ -256,7 +259,10 @@ void WorkArea::presentMatchingQuestions()
         auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
         alert->setInformativeText(forkedMirrorMessage());
         QPushButton* reDerive = alert->addButton(QStringLiteral("Re-derive from Original"), QMessageBox::DestructiveRole);
-        alert->addButton(QStringLiteral("Leave As Is"), QMessageBox::AcceptRole);
+        QPushButton* leave = alert->addButton(QStringLiteral("Leave As Is"), QMessageBox::AcceptRole);
+        // Return and Escape keep the user's edits.
+        alert->setDefaultButton(leave);
+        alert->setEscapeButton(leave);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         connect(alert, &QMessageBox::finished, this, [this, alert, reDerive]() {
             if (m_state)

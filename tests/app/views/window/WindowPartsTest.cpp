@@ -251,7 +251,7 @@ TEST(DiagnosticsPanelTest, RowsFollowTheState)
     EXPECT_EQ(DiagnosticsPanel::describe(DiagnosticsPanel::rows(state, std::nullopt)),
               (QStringList { "== Workflow", "Phase: 1. Transcribe", "Keywords: 0", "Captions: 0", "Match Results: 0",
                              "Transcript Segments: 0", "---", "== Transcription",
-                             "Engine: " + TranscriptionModelVersions::displayName(state.transcription().modelVersion()),
+                             "Engine: PocketSphinx (Built-in)", // the engine that runs here
                              "● Event-Direct inactive", "---", "== Session", "● Idle" }));
 
     EventDirectCaptions perClip;
