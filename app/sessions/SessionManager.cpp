@@ -346,11 +346,12 @@ void SessionManager::setAsideDamagedFiles(const QUuid& id, const QString& folder
         emit damagedFilesChanged(id);
 }
 
-void SessionManager::save(AppState& appState, const std::optional<QString>& name)
+bool SessionManager::save(AppState& appState, const std::optional<QString>& name)
 {
     // 1. Anything to save?
     if (!name && !m_currentSessionId && !stateHasContent(appState))
-        return;
+        return false;
+    bool complete = true;   // every file written
 
     // 2. Identity and folder.
     const QUuid id = m_currentSessionId.value_or(QUuid::createUuid());
@@ -396,14 +397,14 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
 
     // 7. session.json
     m_writeSequence.insert(id, ++m_writeCounter);
-    writeLogged(join(folder, kSessionFile), JsonEncoding::encode(info.toJson()),
-                QStringLiteral("⚠️ FAILED to save session.json: %1"));
+    complete &= writeLogged(join(folder, kSessionFile), JsonEncoding::encode(info.toJson()),
+                            QStringLiteral("⚠️ FAILED to save session.json: %1"));
 
     // 8. autosequence.fcpxml
     const QString autosequencePath = join(folder, kAutosequenceFile);
     if (!appState.autoSequenceXML().isEmpty())
-        writeLogged(autosequencePath, appState.autoSequenceXML().toUtf8(),
-                    QStringLiteral("⚠️ FAILED to save autosequence.fcpxml: %1"));
+        complete &= writeLogged(autosequencePath, appState.autoSequenceXML().toUtf8(),
+                                QStringLiteral("⚠️ FAILED to save autosequence.fcpxml: %1"));
     else
         removeStale(autosequencePath, QStringLiteral("Removed stale autosequence.fcpxml (store is empty)"));
 
@@ -411,8 +412,8 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     const QString eventPath = join(folder, kEventDirectFile);
     const QString captionsDir = join(folder, kEventCaptionsFolder);
     if (appState.isEventDirectMode() && appState.eventDirectResult()) {
-        writeLogged(eventPath, JsonEncoding::encode(appState.eventDirectResult()->toJson()),
-                    QStringLiteral("⚠️ FAILED to save event_direct.json: %1"));
+        complete &= writeLogged(eventPath, JsonEncoding::encode(appState.eventDirectResult()->toJson()),
+                                QStringLiteral("⚠️ FAILED to save event_direct.json: %1"));
         const EventDirectCaptions& clipCaptions = appState.eventDirectCaptions();
         if (!clipCaptions.isEmpty()) {
             QDir().mkpath(captionsDir);
@@ -424,8 +425,10 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
                 QString error;
                 if (!SessionFiles::writeAtomically(join(captionsDir, baseName + QStringLiteral(".json")),
                                                        JsonEncoding::encode(JsonCoding::encodeList(it.value())),
-                                                       &error))
+                                                       &error)) {
                     warn(QStringLiteral("⚠️ FAILED to save captions for %1: %2").arg(it.key(), error));
+                    complete = false;
+                }
             }
             // Stale files go only after every clip was written.
             const QDir dir(captionsDir);
@@ -449,8 +452,8 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     // 10. source_event.fcpxml
     const QString sourcePath = join(folder, kSourceEventFile);
     if (appState.cachedSourceEventXML() && !appState.cachedSourceEventXML()->isEmpty())
-        writeLogged(sourcePath, appState.cachedSourceEventXML()->toUtf8(),
-                    QStringLiteral("⚠️ FAILED to save source_event.fcpxml: %1"));
+        complete &= writeLogged(sourcePath, appState.cachedSourceEventXML()->toUtf8(),
+                                QStringLiteral("⚠️ FAILED to save source_event.fcpxml: %1"));
     else
         removeStale(sourcePath, QStringLiteral("Removed stale source_event.fcpxml (store is empty)"));
 
@@ -461,6 +464,8 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
         const QByteArray bytes = JsonEncoding::encode(JsonCoding::encodeList(lines));
         if (writeLogged(keywordsPath, bytes, QStringLiteral("⚠️ FAILED to save keywords.json: %1")))
             log(QStringLiteral("Saved %1 keywords (%2 bytes)").arg(lines.size()).arg(bytes.size()));
+        else
+            complete = false;
     } else {
         removeStale(keywordsPath, QStringLiteral("Removed stale keywords.json (store is empty)"));
     }
@@ -469,7 +474,7 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     const auto writeList = [&](const QString& file, const QJsonArray& array, bool empty) {
         const QString path = join(folder, file);
         if (!empty)
-            writeLogged(path, JsonEncoding::encode(array), QStringLiteral("⚠️ FAILED to save %1: %2").arg(file, QStringLiteral("%1")));
+            complete &= writeLogged(path, JsonEncoding::encode(array), QStringLiteral("⚠️ FAILED to save %1: %2").arg(file, QStringLiteral("%1")));
         else
             removeStale(path, QStringLiteral("Removed stale %1 (store is empty)").arg(file));
     };
@@ -479,7 +484,7 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
               appState.transcription().result().isEmpty());
     const QString scriptPath = join(folder, kScriptFile);
     if (!appState.scriptText().isEmpty())
-        writeLogged(scriptPath, appState.scriptText().toUtf8(), QStringLiteral("⚠️ FAILED to save script.txt: %1"));
+        complete &= writeLogged(scriptPath, appState.scriptText().toUtf8(), QStringLiteral("⚠️ FAILED to save script.txt: %1"));
     else
         removeStale(scriptPath, QStringLiteral("Removed stale script.txt (store is empty)"));
 
@@ -495,8 +500,8 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
         paths.fcpxmlPath = appState.eventXMLURL()->toLocalFile();
     if (const OptionalUrl& media = appState.audioFileURL() ? appState.audioFileURL() : appState.videoFileURL())
         paths.audioBookmarkData = makeBookmark(*media);
-    writeLogged(join(folder, kPathsFile), JsonEncoding::encode(paths.toJson()),
-                QStringLiteral("⚠️ FAILED to save paths.json: %1"));
+    complete &= writeLogged(join(folder, kPathsFile), JsonEncoding::encode(paths.toJson()),
+                            QStringLiteral("⚠️ FAILED to save paths.json: %1"));
 
     // 15. Timeline edits.
     TimelineEditStore::saveTimelineEdits(appState.timelineEdits(), folder);
@@ -528,12 +533,14 @@ void SessionManager::save(AppState& appState, const std::optional<QString>& name
     settings.sceneStartNumbers = appState.sceneStartNumbers();
     settings.isEventDirectMode = appState.isEventDirectMode();
     settings.eventDirectCaptionGeometryVersion = appState.eventDirectCaptionsGeometryVersion();
-    writeLogged(join(folder, kSettingsFile), JsonEncoding::encode(settings.toJson()),
-                QStringLiteral("⚠️ FAILED to save settings.json: %1"));
+    complete &= writeLogged(join(folder, kSettingsFile), JsonEncoding::encode(settings.toJson()),
+                            QStringLiteral("⚠️ FAILED to save settings.json: %1"));
 
     // 17.-18.
     loadSessionList();
-    log(QStringLiteral("Saved session: ") + info.name);
+    if (complete)
+        log(QStringLiteral("Saved session: ") + info.name);
+    return complete;
 }
 
 // ----------------------------------------------------------------------------- load
@@ -782,7 +789,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
             appState.setSceneStartNumbers(s.sceneStartNumbers.value_or(SceneStartNumbers()));
             if (s.isEventDirectMode)
                 appState.setIsEventDirectMode(*s.isEventDirectMode);
-            appState.setEventDirectCaptionsGeometryVersion(s.eventDirectCaptionGeometryVersion.value_or(0));
+            appState.setEventDirectCaptionsGeometryVersion(s.captionGeometryVersionOnLoad());
         } catch (const JsonDecodingError& e) {
             decodeFailed(kSettingsFile, e.message());
         }
