@@ -39,8 +39,9 @@ std::optional<QString> askForLocation(QWidget* parent, const QString& suggestedN
 
 void saveSession(AppState& state, SessionManager& sessions)
 {
-    sessions.save(state);
-    klogLine(QStringLiteral("[App] Saved session upon termination"));
+    // Said only when a session was written: a run with nothing to save saved nothing.
+    if (sessions.save(state))
+        klogLine(QStringLiteral("[App] Saved session upon termination"));
 }
 
 void showAlert(QWidget* parent, const QString& message, const QString& informative)

@@ -50,7 +50,8 @@ public:
     void setSavePanel(SavePanel panel) { m_savePanel = std::move(panel); }
     void setAlertPresenter(AlertPresenter presenter) { m_presentAlert = std::move(presenter); }
 
-    // The final save: the session is written and "[App] Saved session upon termination" logged.
+    // The final save: the session is written and, when it was, "[App] Saved session upon
+    // termination" logged.
     void saveOnTermination();
 
 signals:

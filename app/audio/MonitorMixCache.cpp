@@ -31,11 +31,37 @@ QString MonitorMixCache::stableHash(const QString& text)
     return QString::number(hash, 16);
 }
 
+namespace {
+std::mutex& directoryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+QString& directoryOverride()
+{
+    static QString folder;
+    return folder;
+}
+}
+
 QString MonitorMixCache::directory()
 {
-    const QString dir = AppPaths::privateTempPath(QStringLiteral("KestrunePro_Monitor"));
+    QString dir;
+    {
+        const std::lock_guard lock(directoryMutex());
+        dir = directoryOverride();
+    }
+    // Mixes are large: they live on disk, never in the RAM-backed runtime folder.
+    if (dir.isEmpty())
+        dir = AppPaths::scratchFolder() + QStringLiteral("/KestrunePro_Monitor");
     QDir().mkpath(dir);
     return dir;
+}
+
+void MonitorMixCache::setDirectoryOverride(const QString& folder)
+{
+    const std::lock_guard lock(directoryMutex());
+    directoryOverride() = folder;
 }
 
 int MonitorMixCache::entryCount() const

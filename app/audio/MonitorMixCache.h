@@ -1,5 +1,5 @@
 #pragma once
-// Owns the monitoring-mix files in the private temporary folder "KestrunePro_Monitor": at most
+// Owns the monitoring-mix files in the private scratch folder "KestrunePro_Monitor": at most
 // one job per mix key (later requests wait for it), files of earlier runs are reused by name
 // ("mix_" + FNV-1a of the key + ".wav"), and the folder keeps the 24 most recently used
 // unprotected mixes. Thread-safe; mixdown() blocks (the first requester runs the job).
@@ -28,8 +28,12 @@ public:
 
     // 64-bit FNV-1a of the UTF-8 bytes, lowercase hexadecimal without leading zeros.
     static QString stableHash(const QString& text);
-    // The mix folder, created when missing.
+    // The mix folder, created when missing: "KestrunePro_Monitor" in the scratch folder, or the
+    // folder set below.
     static QString directory();
+    // A folder of its own for the mixes (a self-check keeps its mixes apart from those of a
+    // running instance); an empty text goes back to the shared folder.
+    static void setDirectoryOverride(const QString& folder);
     // Removes ".part" files older than an hour and all but the 24 newest unprotected ".wav" files.
     void prune();
 

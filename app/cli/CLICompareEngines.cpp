@@ -6,6 +6,7 @@
 #include "transcription/SpeechAnalyzerService.h"
 #include "transcription/TranscriptionService.h"
 
+#include "core/ValueFormatter.h"
 #include "core/CharacterPrefix.h"
 #include "core/Log.h"
 #include "core/TaskWaiter.h"
@@ -22,7 +23,7 @@ struct EngineInfo {
 
 QString percent(double fraction)
 {
-    return QString::number(fraction * 100.0, 'f', 0) + QLatin1Char('%');
+    return ValueFormatter::fixed(fraction * 100.0, 0) + QLatin1Char('%');
 }
 
 }

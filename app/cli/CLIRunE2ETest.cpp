@@ -45,12 +45,20 @@ QString CLIAdapter::baselineFileName(const QString& label, const QString& stamp)
 QString CLIAdapter::e2eSummary(const QString& label, const EndToEndResult& r)
 {
     auto percent = [](double fraction) { return ValueFormatter::fixed(fraction * 100, 1) + QLatin1Char('%'); };
-    const QStringList lines = {
+    // Stages that were asked for and did not run stand in the summary, so a baseline never
+    // passes for a run with them.
+    QStringList notRun;
+    for (const QString& detail : r.details) {
+        if (detail.startsWith(QStringLiteral("NOT RUN: ")))
+            notRun.append(detail);
+    }
+    const QStringList lines = QStringList {
         QString(),
         QStringLiteral("============== RESULT SUMMARY =============="),
         QStringLiteral("Label:             ") + label,
         QStringLiteral("Human titles:      %1").arg(r.humanTitleCount),
         QStringLiteral("App match instances: %1").arg(r.appMatchedCount),
+    } + notRun + QStringList {
         QString(),
         QStringLiteral("--- LOOSE METRICS (substring matching) ---"),
         QStringLiteral("Recall:            ") + percent(r.recall),
@@ -79,8 +87,8 @@ int CLIAdapter::runE2ETest(const QStringList& args)
         return runRoundTrip(args);
     // Hand-offs whose harnesses are not part of this program.
     if (const auto root = positionalArg(QStringLiteral("--run-test-batch"), args)) {
-        const bool readable = MatchingEngineTest::shared().runBatchTest(*root, true, true, hasFlag(QStringLiteral("--asr-bias"), args));
-        return readable ? 0 : 1;
+        const bool evaluated = MatchingEngineTest::shared().runBatchTest(*root, true, true, hasFlag(QStringLiteral("--asr-bias"), args));
+        return evaluated ? 0 : 1;
     }
     // The production-path evaluations: status 1 when they ended on an error line.
     const std::optional<QString> eventEval = positionalArg(QStringLiteral("--run-event-eval"), args);

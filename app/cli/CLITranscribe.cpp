@@ -7,6 +7,7 @@
 #include "transcription/SpeechAnalyzerService.h"
 #include "transcription/TranscriptionService.h"
 
+#include "core/ValueFormatter.h"
 #include "core/CharacterPrefix.h"
 #include "core/JsonEncoding.h"
 #include "core/Log.h"
@@ -36,7 +37,7 @@ std::optional<QList<DialogueKeyword>> readKeywords(const QString& path)
 
 QString percent(double fraction)
 {
-    return QString::number(fraction * 100.0, 'f', 0) + QLatin1Char('%');
+    return ValueFormatter::fixed(fraction * 100.0, 0) + QLatin1Char('%');
 }
 
 }

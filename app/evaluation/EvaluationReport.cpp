@@ -78,6 +78,17 @@ QList<HumanTitle> titlesMatching(const QList<HumanTitle>& titles, const QString&
     return selected;
 }
 
+// Whether an editor text h counts as found by the line text k: the loose text match, without
+// the pass that a text with no long word gives every line.
+bool foundBy(const QString& h, const QString& k)
+{
+    if (k.isEmpty())
+        return false;
+    if (h.contains(k) || k.contains(h))
+        return true;
+    return !EvaluationText::spaceWords(h).isEmpty() && EvaluationText::looseTextMatch(h, k);
+}
+
 }
 
 QString EvaluationReport::dumpPathFor(const QString& testFolder)
@@ -146,7 +157,7 @@ EndToEndResult EvaluationReport::run(const Inputs& in, const EvaluationLog& log)
     log.log(QString());
     log.log(QStringLiteral("=== COMPARISON ==="));
     QStringList extraMatches;
-    QSet<QString> hitLines;   // unique human lines that some successful line matched
+    QSet<QString> hitLines;   // unique human lines that some successful line really matched
     int looseMatchedResults = 0;
     for (const MatchResult& r : successful) {
         const QString k = lowerLineText(r, lines);
@@ -154,7 +165,8 @@ EndToEndResult EvaluationReport::run(const Inputs& in, const EvaluationLog& log)
         for (const QString& h : uniqueLines) {
             if (EvaluationText::looseTextMatch(h, k)) {
                 hit = true;
-                hitLines.insert(h);
+                if (foundBy(h, k))
+                    hitLines.insert(h);
             }
         }
         if (hit) {
@@ -198,6 +210,8 @@ EndToEndResult EvaluationReport::run(const Inputs& in, const EvaluationLog& log)
 
     // 4. Loose precision and recall: recall counts the editor's lines that were found, so it
     // never exceeds 100 %; precision counts the application's lines that match an editor line.
+    // An editor line without a long word passes the word test against every line, which makes
+    // a line "found" only when a text contains the other.
     const int L = static_cast<int>(hitLines.size());
     const double recall = ratio(L, U);
     const double precision = ratio(looseMatchedResults, S);
@@ -228,7 +242,7 @@ EndToEndResult EvaluationReport::run(const Inputs& in, const EvaluationLog& log)
     int strictHits = 0;
     int strictWrong = 0;
     ErrorStats strictErrors;
-    QSet<QUuid> strictLines;
+    QSet<QString> strictLines;   // unique human lines with an instance of a matching line nearby
     ErrorStats looseErrors;
     for (const MatchResult& r : successful) {
         const QString k = lowerLineText(r, lines);
@@ -247,8 +261,11 @@ EndToEndResult EvaluationReport::run(const Inputs& in, const EvaluationLog& log)
             if (const auto nearest = EvaluationText::nearestTitle(candidates, position))
                 looseErrors.errors.append(distance(nearest->offsetFrames, position));
         }
-        if (EvaluationText::matchNearAnyTitle(r, candidates, kStrictWindow))
-            strictLines.insert(r.keywordId);
+        for (const HumanTitle& title : candidates) {
+            if (foundBy(title.text.toLower(), k)
+                && EvaluationText::matchNearAnyTitle(r, { title }, kStrictWindow))
+                strictLines.insert(EvaluationText::normalizedTitleText(title.text));
+        }
     }
     const double strictRecall = ratio(strictLines.size(), U);
     const double strictPrecision = ratio(strictHits, strictHits + strictWrong);

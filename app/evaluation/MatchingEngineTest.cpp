@@ -67,14 +67,6 @@ QString flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 QStringList sortedJoined(const QSet<QString>& values)
 {
     QStringList list(values.begin(), values.end());
@@ -158,20 +150,28 @@ EndToEndResult MatchingEngineTest::runEndToEndTest(const EndToEndOptions& option
         return EndToEndResult::failure(QStringLiteral("Missing test files"));
     }
     log.log(QStringLiteral("Files found:"));
-    log.log(QStringLiteral("  FCPXML: ") + QFileInfo(QFileInfo(titlesPath).path()).fileName());
+    log.log(QStringLiteral("  FCPXML: ") + QFileInfo(titlesPath).fileName());
     log.log(QStringLiteral("  Audio: ") + QFileInfo(audioPath).fileName());
     log.log(QStringLiteral("  Script: ") + QFileInfo(scriptPath).fileName());
     log.log(QString());
 
     // 3. Titles.
     log.log(QStringLiteral("[1/4] Parsing human timeline..."));
-    const QString titlesText = readText(titlesPath);
+    // Titles that cannot be read or parsed are no ground truth: a report over no titles would
+    // pass for an evaluation that never compared anything.
+    QFile titlesFile(titlesPath);
+    if (!titlesFile.open(QIODevice::ReadOnly)) {
+        log.log(QStringLiteral("  ERROR: Cannot read titles document: ") + titlesFile.errorString());
+        return EndToEndResult::failure(QStringLiteral("Titles parsing failed"));
+    }
+    const QString titlesText = QString::fromUtf8(titlesFile.readAll());
     const double titleFps = EditorTitles::detectFrameRate(titlesText);
     QList<HumanTitle> parsedTitles;
     try {
         parsedTitles = EditorTitles::parseHumanTitles(titlesText, titleFps);
-    } catch (const std::exception&) {
-        parsedTitles.clear();
+    } catch (const std::exception& error) {
+        log.log(QStringLiteral("  ERROR: Titles parsing failed: ") + QString::fromUtf8(error.what()));
+        return EndToEndResult::failure(QStringLiteral("Titles parsing failed"));
     }
     QList<HumanTitle> titles;
     for (const HumanTitle& title : parsedTitles) {

@@ -35,11 +35,12 @@ public:
 
     // Runs the end-to-end evaluation for every scene folder below rootFolder and prints a
     // per-scene table and the aggregate of the one-to-one metrics. False when the root cannot
-    // be read.
+    // be read or no scene was evaluated (every run failed or had no ground truth).
     bool runBatchTest(const QString& rootFolder, bool usePerClip, bool keywordsFromTitles, bool useAsrBias);
 
     // The editor's distinct lines beside the script lines of the case's scenes, matched by text
-    // similarity. False when the folder, its files or the screenplay could not be read.
+    // similarity. False when the folder, its files, the titles or the screenplay could not be
+    // read.
     bool runDetailedComparison(const TestConfiguration& config);
     bool runDetailedComparison(const TestConfiguration& config, const EvaluationLog& log);
 

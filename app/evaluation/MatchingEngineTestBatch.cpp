@@ -39,6 +39,8 @@ bool MatchingEngineTest::runBatchTest(const QString& rootFolder, bool usePerClip
     int64_t fp = 0;
     int64_t trueErrors = 0;
     QStringList perScene;
+    int runs = 0;
+    int failedRuns = 0;
     for (const QString& name : names) {
         const QString sceneFolder = QDir(*root).filePath(name);
         if (!QFileInfo(sceneFolder).isDir() || !QFileInfo(sceneFolder).isReadable())
@@ -50,6 +52,9 @@ bool MatchingEngineTest::runBatchTest(const QString& rootFolder, bool usePerClip
         options.useAsrBias = useAsrBias;
         options.llmPromptStyle = LLMVerifier::PromptStyle::aggressiveCrossKeyword;
         const EndToEndResult result = runEndToEndTest(options);
+        ++runs;
+        if (result.isFailure())
+            ++failedRuns;
         if (result.bipTP + result.bipFN == 0) {
             perScene.append(QStringLiteral("  %1: SKIP (keine Ground-Truth / 0 Editor-Positionen)").arg(name));
             continue;
@@ -81,5 +86,11 @@ bool MatchingEngineTest::runBatchTest(const QString& rootFolder, bool usePerClip
     printStdout(QStringLiteral("  Recall=%1%  Precision(roh)=%2%  Precision(echt, ohne legit-FP)=%3%")
                     .arg(ValueFormatter::fixed(recall, 1), ValueFormatter::fixed(rawPrecision, 1), ValueFormatter::fixed(realPrecision, 1)));
     printStdout(rule);
+    // An aggregate over no scene measured nothing: the batch did not do its job.
+    if (scenes == 0) {
+        printStdout(QStringLiteral("[Batch] ERROR: no scene was evaluated (%1 of %2 scene runs failed)")
+                        .arg(failedRuns).arg(runs));
+        return false;
+    }
     return true;
 }

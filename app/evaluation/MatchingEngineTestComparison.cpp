@@ -55,18 +55,22 @@ bool MatchingEngineTest::runDetailedComparison(const TestConfiguration& config, 
     }
 
     log.log(QStringLiteral("Parsing human timeline..."));
-    QString titlesText;
+    // Titles that cannot be read or parsed end the comparison: there is nothing to compare with.
     QFile titlesFile(titlesPath);
-    if (titlesFile.open(QIODevice::ReadOnly))
-        titlesText = QString::fromUtf8(titlesFile.readAll());
+    if (!titlesFile.open(QIODevice::ReadOnly)) {
+        log.log(QStringLiteral("ERROR: Cannot read titles document: ") + titlesFile.errorString());
+        return false;
+    }
+    const QString titlesText = QString::fromUtf8(titlesFile.readAll());
     QList<HumanTitle> titles;
     try {
         for (const HumanTitle& title : EditorTitles::parseHumanTitles(titlesText, EditorTitles::detectFrameRate(titlesText))) {
             if (!title.isActionCut)
                 titles.append(title);
         }
-    } catch (const std::exception&) {
-        titles.clear();
+    } catch (const std::exception& error) {
+        log.log(QStringLiteral("ERROR: Titles parsing failed: ") + QString::fromUtf8(error.what()));
+        return false;
     }
     // Editor lines in first-seen order with their placement counts.
     QStringList editorLines;

@@ -2,6 +2,7 @@
 
 #include "fcpxml/FCPXMLDocument.h"
 #include "core/Log.h"
+#include "core/ValueFormatter.h"
 #include "fcpxml/XMLSecurity.h"
 
 #include <QFileInfo>
@@ -242,7 +243,7 @@ double EventImporter::detectFrameRate(const FCPXMLDocument& document)
             continue;
         // The exact quotient: 1 / (n/d) = d/n.
         const double rate = static_cast<double>(frameDuration->denominator()) / static_cast<double>(frameDuration->numerator());
-        klogLine(QStringLiteral("[EventImporter] Detected frame rate: %1 fps").arg(rate, 0, 'f', 3));
+        klogLine(QStringLiteral("[EventImporter] Detected frame rate: %1 fps").arg(ValueFormatter::fixed(rate, 3)));
         return rate;
     }
     klogLine(QStringLiteral("[EventImporter] ⚠️ No frame rate detected in FCPXML resources — falling back to 24 fps. "

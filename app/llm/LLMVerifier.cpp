@@ -401,8 +401,11 @@ QList<bool> LLMVerifier::holisticFlagsForReply(const QString& reply, int candida
     return flags;
 }
 
-QCoro::Task<QList<bool>> LLMVerifier::holisticSceneVerify(HolisticInput input, PromptStyle promptStyle, LLMBackend* backend)
+QCoro::Task<QList<bool>> LLMVerifier::holisticSceneVerify(HolisticInput input, PromptStyle promptStyle, LLMBackend* backend,
+                                                          bool* answered)
 {
+    if (answered)
+        *answered = false;
     const int candidateCount = static_cast<int>(input.candidates.size());
     QList<bool> keepAll(candidateCount, true);
     auto* server = dynamic_cast<OllamaClient*>(backend);
@@ -432,6 +435,8 @@ QCoro::Task<QList<bool>> LLMVerifier::holisticSceneVerify(HolisticInput input, P
         restore();
         co_return keepAll;
     }
+    if (answered)
+        *answered = true;
     LLMDebugLog::appendLine(QStringLiteral("llm_holistic_debug.log"),
         QStringLiteral("========== HOLISTIC [%1] kws=%2 cands=%3").arg(styleName(promptStyle)).arg(input.keywords.size()).arg(candidateCount)
             + QStringLiteral("\n--- PROMPT (first 800 chars) ---\n") + characterPrefix(prompt, 800)

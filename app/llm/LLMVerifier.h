@@ -93,8 +93,10 @@ public:
     // The results of one reply for one input.
     static QList<VerificationResult> resultsForReply(const KeywordVerificationInput& input, const QString& reply);
 
-    // One keep flag per candidate.
-    QCoro::Task<QList<bool>> holisticSceneVerify(HolisticInput input, PromptStyle promptStyle, LLMBackend* backend);
+    // One keep flag per candidate. *answered (when given) tells whether the model replied: a
+    // backend that is off, unavailable or failing keeps everything without having judged it.
+    QCoro::Task<QList<bool>> holisticSceneVerify(HolisticInput input, PromptStyle promptStyle, LLMBackend* backend,
+                                                 bool* answered = nullptr);
 
     // The keep flags that a holistic reply gives for a number of candidates; *defensive is set
     // when the reply held neither usable numbers nor "KEINE".

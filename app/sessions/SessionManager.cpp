@@ -350,14 +350,14 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
 {
     // 1. Anything to save?
     if (!name && !m_currentSessionId && !stateHasContent(appState))
-        return true;
-    bool ok = true;
+        return false;
+    bool complete = true;   // every file written
 
     // 2. Identity and folder.
     const QUuid id = m_currentSessionId.value_or(QUuid::createUuid());
     setCurrentSessionId(id);
     const QString folder = sessionFolder(id);
-    ok &= QDir().mkpath(folder);
+    complete &= QDir().mkpath(folder);
 
     // Files that could not be read at load are moved aside first, never written over.
     setAsideDamagedFiles(id, folder);
@@ -397,14 +397,14 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
 
     // 7. session.json
     m_writeSequence.insert(id, ++m_writeCounter);
-    ok &= writeLogged(join(folder, kSessionFile), JsonEncoding::encode(info.toJson()),
-                      QStringLiteral("⚠️ FAILED to save session.json: %1"));
+    complete &= writeLogged(join(folder, kSessionFile), JsonEncoding::encode(info.toJson()),
+                            QStringLiteral("⚠️ FAILED to save session.json: %1"));
 
     // 8. autosequence.fcpxml
     const QString autosequencePath = join(folder, kAutosequenceFile);
     if (!appState.autoSequenceXML().isEmpty())
-        ok &= writeLogged(autosequencePath, appState.autoSequenceXML().toUtf8(),
-                          QStringLiteral("⚠️ FAILED to save autosequence.fcpxml: %1"));
+        complete &= writeLogged(autosequencePath, appState.autoSequenceXML().toUtf8(),
+                                QStringLiteral("⚠️ FAILED to save autosequence.fcpxml: %1"));
     else
         removeStale(autosequencePath, QStringLiteral("Removed stale autosequence.fcpxml (store is empty)"));
 
@@ -412,8 +412,8 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
     const QString eventPath = join(folder, kEventDirectFile);
     const QString captionsDir = join(folder, kEventCaptionsFolder);
     if (appState.isEventDirectMode() && appState.eventDirectResult()) {
-        ok &= writeLogged(eventPath, JsonEncoding::encode(appState.eventDirectResult()->toJson()),
-                          QStringLiteral("⚠️ FAILED to save event_direct.json: %1"));
+        complete &= writeLogged(eventPath, JsonEncoding::encode(appState.eventDirectResult()->toJson()),
+                                QStringLiteral("⚠️ FAILED to save event_direct.json: %1"));
         const EventDirectCaptions& clipCaptions = appState.eventDirectCaptions();
         if (!clipCaptions.isEmpty()) {
             QDir().mkpath(captionsDir);
@@ -426,8 +426,8 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
                 if (!SessionFiles::writeAtomically(join(captionsDir, baseName + QStringLiteral(".json")),
                                                        JsonEncoding::encode(JsonCoding::encodeList(it.value())),
                                                        &error)) {
-                    ok = false;
                     warn(QStringLiteral("⚠️ FAILED to save captions for %1: %2").arg(it.key(), error));
+                    complete = false;
                 }
             }
             // Stale files go only after every clip was written.
@@ -452,8 +452,8 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
     // 10. source_event.fcpxml
     const QString sourcePath = join(folder, kSourceEventFile);
     if (appState.cachedSourceEventXML() && !appState.cachedSourceEventXML()->isEmpty())
-        ok &= writeLogged(sourcePath, appState.cachedSourceEventXML()->toUtf8(),
-                          QStringLiteral("⚠️ FAILED to save source_event.fcpxml: %1"));
+        complete &= writeLogged(sourcePath, appState.cachedSourceEventXML()->toUtf8(),
+                                QStringLiteral("⚠️ FAILED to save source_event.fcpxml: %1"));
     else
         removeStale(sourcePath, QStringLiteral("Removed stale source_event.fcpxml (store is empty)"));
 
@@ -462,10 +462,10 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
     const QList<DialogueKeyword> lines = appState.keywords();
     if (!lines.isEmpty()) {
         const QByteArray bytes = JsonEncoding::encode(JsonCoding::encodeList(lines));
-        const bool written = writeLogged(keywordsPath, bytes, QStringLiteral("⚠️ FAILED to save keywords.json: %1"));
-        ok &= written;
-        if (written)
+        if (writeLogged(keywordsPath, bytes, QStringLiteral("⚠️ FAILED to save keywords.json: %1")))
             log(QStringLiteral("Saved %1 keywords (%2 bytes)").arg(lines.size()).arg(bytes.size()));
+        else
+            complete = false;
     } else {
         removeStale(keywordsPath, QStringLiteral("Removed stale keywords.json (store is empty)"));
     }
@@ -474,7 +474,7 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
     const auto writeList = [&](const QString& file, const QJsonArray& array, bool empty) {
         const QString path = join(folder, file);
         if (!empty)
-            ok &= writeLogged(path, JsonEncoding::encode(array), QStringLiteral("⚠️ FAILED to save %1: %2").arg(file, QStringLiteral("%1")));
+            complete &= writeLogged(path, JsonEncoding::encode(array), QStringLiteral("⚠️ FAILED to save %1: %2").arg(file, QStringLiteral("%1")));
         else
             removeStale(path, QStringLiteral("Removed stale %1 (store is empty)").arg(file));
     };
@@ -484,7 +484,7 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
               appState.transcription().result().isEmpty());
     const QString scriptPath = join(folder, kScriptFile);
     if (!appState.scriptText().isEmpty())
-        ok &= writeLogged(scriptPath, appState.scriptText().toUtf8(), QStringLiteral("⚠️ FAILED to save script.txt: %1"));
+        complete &= writeLogged(scriptPath, appState.scriptText().toUtf8(), QStringLiteral("⚠️ FAILED to save script.txt: %1"));
     else
         removeStale(scriptPath, QStringLiteral("Removed stale script.txt (store is empty)"));
 
@@ -500,11 +500,11 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
         paths.fcpxmlPath = appState.eventXMLURL()->toLocalFile();
     if (const OptionalUrl& media = appState.audioFileURL() ? appState.audioFileURL() : appState.videoFileURL())
         paths.audioBookmarkData = makeBookmark(*media);
-    ok &= writeLogged(join(folder, kPathsFile), JsonEncoding::encode(paths.toJson()),
-                      QStringLiteral("⚠️ FAILED to save paths.json: %1"));
+    complete &= writeLogged(join(folder, kPathsFile), JsonEncoding::encode(paths.toJson()),
+                            QStringLiteral("⚠️ FAILED to save paths.json: %1"));
 
     // 15. Timeline edits.
-    ok &= TimelineEditStore::saveTimelineEdits(appState.timelineEdits(), folder);
+    complete &= TimelineEditStore::saveTimelineEdits(appState.timelineEdits(), folder);
 
     // 16. settings.json
     SessionSettings settings;
@@ -533,13 +533,14 @@ bool SessionManager::save(AppState& appState, const std::optional<QString>& name
     settings.sceneStartNumbers = appState.sceneStartNumbers();
     settings.isEventDirectMode = appState.isEventDirectMode();
     settings.eventDirectCaptionGeometryVersion = appState.eventDirectCaptionsGeometryVersion();
-    ok &= writeLogged(join(folder, kSettingsFile), JsonEncoding::encode(settings.toJson()),
-                      QStringLiteral("⚠️ FAILED to save settings.json: %1"));
+    complete &= writeLogged(join(folder, kSettingsFile), JsonEncoding::encode(settings.toJson()),
+                            QStringLiteral("⚠️ FAILED to save settings.json: %1"));
 
     // 17.-18.
     loadSessionList();
-    log(QStringLiteral("Saved session: ") + info.name);
-    return ok;
+    if (complete)
+        log(QStringLiteral("Saved session: ") + info.name);
+    return complete;
 }
 
 // ----------------------------------------------------------------------------- load
@@ -788,7 +789,7 @@ void SessionManager::load(const QUuid& sessionId, AppState& appState)
             appState.setSceneStartNumbers(s.sceneStartNumbers.value_or(SceneStartNumbers()));
             if (s.isEventDirectMode)
                 appState.setIsEventDirectMode(*s.isEventDirectMode);
-            appState.setEventDirectCaptionsGeometryVersion(s.eventDirectCaptionGeometryVersion.value_or(0));
+            appState.setEventDirectCaptionsGeometryVersion(s.captionGeometryVersionOnLoad());
         } catch (const JsonDecodingError& e) {
             decodeFailed(kSettingsFile, e.message());
         }

@@ -82,9 +82,8 @@ public:
 
     // ---- save and load ----
     // Writes the whole state into the active session's folder (creating the session when none
-    // is active and the state has content, or when a name is given). A name renames it. False
-    // when a file could not be written (each failure is logged); true also when there was
-    // nothing to save.
+    // is active and the state has content, or when a name is given). A name renames it. True
+    // when every file was written; false when there was nothing to save or a write failed.
     bool save(AppState& appState, const std::optional<QString>& name = std::nullopt);
     // Replaces the state with a stored session and makes it the active one.
     void load(const QUuid& sessionId, AppState& appState);

@@ -61,6 +61,10 @@ struct SessionSettings {
     std::optional<bool> isEventDirectMode;
     std::optional<int> eventDirectCaptionGeometryVersion;
 
+    // The caption-geometry stamp a loaded session gets: a document written before the stamp
+    // existed counts as version 0 (stale), never as the current version.
+    int captionGeometryVersionOnLoad() const { return eventDirectCaptionGeometryVersion.value_or(0); }
+
     QJsonObject toJson() const;
     static SessionSettings fromJson(const QJsonValue& value, const QString& path = {});
     static std::optional<SessionSettings> decode(const QByteArray& bytes, QString* error = nullptr);

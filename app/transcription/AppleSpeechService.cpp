@@ -1,5 +1,6 @@
 #include "transcription/AppleSpeechService.h"
 
+#include "core/ValueFormatter.h"
 #include "core/AppPaths.h"
 #include "transcription/AppleSpeechRecognition.h"
 #include "core/Log.h"
@@ -211,8 +212,7 @@ QCoro::Task<QList<TranscriptionSegment>> AppleSpeechService::transcribe(QUrl aud
             logLine(QStringLiteral("Segment %1: '%2...' (%3 - %4)")
                         .arg(i)
                         .arg(segment.text.left(50))
-                        .arg(segment.startTime, 0, 'f', 2)
-                        .arg(segment.endTime, 0, 'f', 2));
+                        .arg(ValueFormatter::fixed(segment.startTime, 2), ValueFormatter::fixed(segment.endTime, 2)));
         }
     }
     if (progressHandler)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,29 @@ QString AppPaths::privateTempFolder()
 QString AppPaths::privateTempPath(const QString& name)
 {
     return privateTempFolder() + QLatin1Char('/') + name;
+}
+
+QString AppPaths::scratchFolder()
+{
+    // Asked from worker threads too (the monitoring mixes).
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    static QString cached;
+    static QString cachedFor;
+    const QString home = homeOverride();
+    const QString candidate = home.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Kestrune Pro/Scratch")
+        : home + QStringLiteral("/tmp");
+    if (!cached.isEmpty() && cachedFor == candidate && QFileInfo(cached).isDir())
+        return cached;
+    cached = candidate;
+    if (!makePrivateFolder(candidate)) {
+        // Someone else owns or planted the name: a fresh unique folder on disk for this process.
+        static QTemporaryDir fallback(QStringLiteral("/var/tmp/kestrune-XXXXXX"));
+        cached = fallback.isValid() ? fallback.path() : privateTempFolder();
+    }
+    cachedFor = candidate;
+    return cached;
 }
 
 QString AppPaths::logsFolder()

@@ -2,10 +2,11 @@
 // The one place that knows where per-user files live.
 //   KESTRUNE_HOME unset: data = GenericDataLocation/"Kestrune Pro",
 //                        settings = GenericConfigLocation/"Kestrune/Kestrune Pro.json",
-//                        temporary = $XDG_RUNTIME_DIR/kestrune, else TempLocation/kestrune-<uid>.
+//                        temporary = $XDG_RUNTIME_DIR/kestrune, else TempLocation/kestrune-<uid>,
+//                        large scratch files = GenericCacheLocation/"Kestrune Pro/Scratch".
 //   KESTRUNE_HOME set:   data = $KESTRUNE_HOME/data/Kestrune Pro,
 //                        settings = $KESTRUNE_HOME/config/Kestrune Pro.json,
-//                        temporary = $KESTRUNE_HOME/tmp.
+//                        temporary and large scratch files = $KESTRUNE_HOME/tmp.
 #include <QString>
 
 class AppPaths {
@@ -23,6 +24,10 @@ public:
     static QString privateTempFolder();
     // privateTempFolder() joined with a file name.
     static QString privateTempPath(const QString& name);
+    // The private folder (mode 0700) for large scratch files, created on demand. It lies on disk,
+    // never in the RAM-backed runtime folder: $KESTRUNE_HOME/tmp when set, else
+    // GenericCacheLocation/"Kestrune Pro/Scratch".
+    static QString scratchFolder();
     // "<data folder>/Logs", created on demand: debug logs go here.
     static QString logsFolder();
     // "<data folder>/Sessions".

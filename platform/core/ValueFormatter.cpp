@@ -1,7 +1,9 @@
 #include "core/ValueFormatter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace ValueFormatter {
 
@@ -51,7 +53,19 @@ QString quoted(const QString& value)
 
 QString fixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    // std::to_chars prints as printf does in the "C" locale: the exact binary value, rounded
+    // half to even on a true tie (30.25 -> "30.2", 0.125 -> "0.12"), always with a point.
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    const int places = std::clamp(decimals, 0, 340);
+    std::string buffer(static_cast<size_t>(places) + 320, '\0');
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, places);
+    if (error != std::errc())
+        return QString::number(value, 'f', places);
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
 }
 
 }

@@ -13,6 +13,7 @@
 #include "llm/OllamaClient.h"
 #include "matching/CaptionMatcher.h"
 #include "transcription/EventDirectTranscriber.h"
+#include "transcription/SpeechAnalyzerService.h"
 #include "transcription/TranscriptionService.h"
 
 #include <QDir>
@@ -75,16 +76,43 @@ EventDirectEvaluation::GroundTruth EventDirectEvaluation::groundTruth(const QLis
     return truth;
 }
 
-QString EventDirectEvaluation::cacheFolder()
+TranscriptionModelVersion EventDirectEvaluation::engineThatRuns(const Switches& switches)
 {
-    return AppPaths::privateTempPath(QStringLiteral("QXR_eventdirect_cache"));
+    if (switches.speechAnalyzer)
+        return SpeechAnalyzerService::platformAvailable() ? TranscriptionModelVersion::speechAnalyzer
+                                                          : TranscriptionModelVersion::appleSpeech;
+    const auto onDevice = TranscriptionService::shared().onDeviceEngine();
+    return onDevice && onDevice->isAvailable() ? TranscriptionModelVersion::v3 : TranscriptionModelVersion::appleSpeech;
 }
 
-QString EventDirectEvaluation::cacheFileName(const std::optional<QString>& sceneFilter, const Switches& switches)
+QString EventDirectEvaluation::engineToken(TranscriptionModelVersion engine)
+{
+    switch (engine) {
+    case TranscriptionModelVersion::speechAnalyzer:
+        return QStringLiteral("sa");
+    case TranscriptionModelVersion::appleSpeech:
+        return QStringLiteral("pocketsphinx");
+    case TranscriptionModelVersion::v2:
+        return QStringLiteral("v2");
+    case TranscriptionModelVersion::v3:
+        break;
+    }
+    return QStringLiteral("v3");
+}
+
+QString EventDirectEvaluation::cacheFolder()
+{
+    const QString folder = AppPaths::privateTempPath(QStringLiteral("QXR_eventdirect_cache"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString EventDirectEvaluation::cacheFileName(const std::optional<QString>& sceneFilter, const Switches& switches,
+                                             TranscriptionModelVersion engine)
 {
     QString name = sceneFilter.value_or(QStringLiteral("all")) + QLatin1Char('_')
         + (switches.noContext ? QStringLiteral("noctx") : QStringLiteral("ctx")) + QLatin1Char('_')
-        + (switches.speechAnalyzer ? QStringLiteral("sa") : QStringLiteral("v3"));
+        + engineToken(engine);
     if (switches.channelSelect)
         name += QStringLiteral("_ch");
     if (switches.voiceIsolation)
@@ -161,8 +189,10 @@ void EventDirectEvaluation::verificationGate(QList<MatchResult>& results, const 
             .arg(total)
             .arg(uncertain)
             .arg(ValueFormatter::fixed(low, 2), ValueFormatter::fixed(high, 2)));
-    if (!server.isAvailable())
+    if (!server.isAvailable()) {
+        log(QStringLiteral("[LLM-VERIFY] gate did not run: Ollama not available"));
         return;
+    }
     const QList<DialogueKeyword> sorted = EvaluationScope::linesByNumber(keywords);
     QList<LLMVerifier::KeywordVerificationInput> inputs;
     for (const MatchResult& result : results) {
@@ -175,7 +205,12 @@ void EventDirectEvaluation::verificationGate(QList<MatchResult>& results, const 
     try {
         verdicts = TaskWaiter::wait(
             LLMVerifier::shared().verifyAllPerKeyword(inputs, LLMVerifier::PromptStyle::multiTakeFrame, &server));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        log(QStringLiteral("[LLM-VERIFY] gate did not run: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    if (verdicts.isEmpty()) {
+        log(QStringLiteral("[LLM-VERIFY] gate did not run: the model answered no request"));
         return;
     }
     QSet<QString> rejected;
@@ -275,9 +310,10 @@ bool EventDirectEvaluation::run(const QString& eventXMLPath, const QString& titl
     log(QStringLiteral("GT: %1 editor titles across %2 clips").arg(truth.titles.size()).arg(clipNames.size()));
     log(QStringLiteral("Derived %1 unique keywords").arg(truth.keywords.size()));
 
-    // Switches and cache.
+    // Switches and cache: the cache file is named for the engine that makes its transcripts.
     const Switches switches = Switches::fromEnvironment();
-    const QString cachePath = QDir(cacheFolder()).filePath(cacheFileName(sceneFilter, switches));
+    TranscriptionModelVersion engine = engineThatRuns(switches);
+    QString cachePath = QDir(cacheFolder()).filePath(cacheFileName(sceneFilter, switches, engine));
 
     // Import.
     EventImportResult imported;
@@ -303,15 +339,23 @@ bool EventDirectEvaluation::run(const QString& eventXMLPath, const QString& titl
 
     // Transcripts: from the cache, else transcribed.
     const QString ctx = switches.noContext ? QStringLiteral("false") : QStringLiteral("true");
-    QString engineName = switches.speechAnalyzer ? QStringLiteral("SpeechAnalyzer triple-engine") : QStringLiteral("Parakeet v3");
+    const auto engineNameOf = [](TranscriptionModelVersion version) {
+        switch (version) {
+        case TranscriptionModelVersion::speechAnalyzer:
+            return QStringLiteral("SpeechAnalyzer triple-engine");
+        case TranscriptionModelVersion::v3:
+            return QStringLiteral("Parakeet v3");
+        default:
+            return TranscriptionModelVersions::displayName(version);
+        }
+    };
     QMap<QString, QList<Caption>> captionsPerClip;
     if (auto cached = loadCache(cachePath)) {
         captionsPerClip = *cached;
         log(QStringLiteral("Loaded %1 clips from cache (%2)").arg(captionsPerClip.size()).arg(cachePath));
     } else {
         TranscriptionService& service = TranscriptionService::shared();
-        TranscriptionModelVersion engine = switches.speechAnalyzer ? TranscriptionModelVersion::speechAnalyzer
-                                                                   : TranscriptionModelVersion::v3;
+        engine = switches.speechAnalyzer ? TranscriptionModelVersion::speechAnalyzer : TranscriptionModelVersion::v3;
         QString languageCode = QStringLiteral("de");
         service.unloadModels();
         try {
@@ -325,8 +369,7 @@ bool EventDirectEvaluation::run(const QString& eventXMLPath, const QString& titl
             // with the one language it has.
             engine = TranscriptionModelVersion::appleSpeech;
             languageCode = QStringLiteral("en-US");
-            engineName = TranscriptionModelVersions::displayName(engine);
-            log(QStringLiteral("Using %1 (%2) instead").arg(engineName, languageCode));
+            log(QStringLiteral("Using %1 (%2) instead").arg(engineNameOf(engine), languageCode));
             try {
                 if (!service.isModelReady(engine))
                     TaskWaiter::wait(service.loadModels(engine));
@@ -341,20 +384,35 @@ bool EventDirectEvaluation::run(const QString& eventXMLPath, const QString& titl
             for (const DialogueKeyword& keyword : truth.keywords)
                 context.append(keyword.dialogue);
         }
+        EventDirectTranscriber& transcriber = EventDirectTranscriber::shared();
         try {
-            captionsPerClip = TaskWaiter::wait(
-                EventDirectTranscriber::shared().transcribeAllClips(event, languageCode, context, engine, false));
+            captionsPerClip = TaskWaiter::wait(transcriber.transcribeAllClips(event, languageCode, context, engine, false));
         } catch (const std::exception& error) {
             log(QStringLiteral("ERROR: transcribeAllClips ") + QString::fromUtf8(error.what()));
             return false;
         }
-        if (!captionsPerClip.isEmpty()) {
+        // Groups that failed are no transcripts: a run where every one failed has nothing to
+        // measure, and a partial result is not cached, so the next run tries them again.
+        const QList<EventDirectTranscriber::GroupIssue> failed = transcriber.failedGroups();
+        QStringList failures;
+        for (const auto& issue : failed)
+            failures.append(issue.group + QStringLiteral(" (") + issue.reason + QLatin1Char(')'));
+        if (!failed.isEmpty() && captionsPerClip.isEmpty()) {
+            log(QStringLiteral("ERROR: transcription failed for every clip group: ") + failures.join(QStringLiteral(", ")));
+            return false;
+        }
+        cachePath = QDir(cacheFolder()).filePath(cacheFileName(sceneFilter, switches, engine));
+        if (!failed.isEmpty()) {
+            log(QStringLiteral("WARNING: %1 clip groups failed, the result is not cached: ").arg(failed.size())
+                + failures.join(QStringLiteral(", ")));
+        } else if (!captionsPerClip.isEmpty()) {
             if (storeCache(cachePath, captionsPerClip))
                 log(QStringLiteral("Cached \u2192 ") + cachePath);
             else
                 log(QStringLiteral("Could not write the cache ") + cachePath);
         }
     }
+    const QString engineName = engineNameOf(engine);
     qsizetype captionCount = 0;
     QHash<QString, QList<Caption>> captionsHash;
     for (auto it = captionsPerClip.begin(); it != captionsPerClip.end(); ++it) {

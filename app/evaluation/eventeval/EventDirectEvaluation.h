@@ -8,6 +8,7 @@
 // repeated runs only match and report.
 #include "evaluation/HumanTitle.h"
 #include "model/MatchResult.h"
+#include "model/TranscriptionModelVersion.h"
 #include "model/keywords/DialogueKeyword.h"
 
 #include <QHash>
@@ -52,9 +53,17 @@ public:
     // name begins with it, and what is derived from them.
     static GroundTruth groundTruth(const QList<HumanTitle>& parsedTitles, const std::optional<QString>& sceneFilter);
 
-    // "<cache folder>/<scene|all>_<ctx|noctx>_<v3|sa>[_ch][_iso][_wb].json"
+    // The engine whose transcripts a run uses: the one the switches ask for (v3, or the speech
+    // analyser) when this system has it, else the built-in recogniser that stands in.
+    static TranscriptionModelVersion engineThatRuns(const Switches& switches);
+    // The name the engine has in a cache file name: "v3", "sa", "v2", "pocketsphinx".
+    static QString engineToken(TranscriptionModelVersion engine);
+
+    // "<cache folder>/<scene|all>_<ctx|noctx>_<engine token>[_ch][_iso][_wb].json", named for the
+    // engine that made the transcripts. The folder is created on demand.
     static QString cacheFolder();
-    static QString cacheFileName(const std::optional<QString>& sceneFilter, const Switches& switches);
+    static QString cacheFileName(const std::optional<QString>& sceneFilter, const Switches& switches,
+                                 TranscriptionModelVersion engine);
     // None for a missing or undecodable file.
     static std::optional<QMap<QString, QList<Caption>>> loadCache(const QString& path);
     static bool storeCache(const QString& path, const QMap<QString, QList<Caption>>& captions);

@@ -21,6 +21,14 @@ QString seconds(const QElapsedTimer& timer)
 }
 
 // The lines in number order, 1-based positions by id.
+// A stage that was asked for and did not run says so in the log and in the run's details, which
+// the result summary and its baseline carry.
+void notRun(VerificationStages::Run& run, const QString& logLine, const QString& stage, const QString& reason)
+{
+    run.log.log(logLine);
+    run.details.append(VerificationStages::notRunLine(stage, reason));
+}
+
 QHash<QUuid, int> positionsById(const QList<DialogueKeyword>& sorted)
 {
     QHash<QUuid, int> positions;
@@ -54,6 +62,11 @@ int VerificationStages::removeRejected(QList<MatchResult>& results, const QSet<Q
     return removed;
 }
 
+QString VerificationStages::notRunLine(const QString& stage, const QString& reason)
+{
+    return QStringLiteral("NOT RUN: ") + stage + QStringLiteral(" \u2014 ") + reason;
+}
+
 void VerificationStages::activate(OllamaClient& server, const QString& modelName, int maxTokens)
 {
     server.config.enabled = true;
@@ -70,8 +83,10 @@ void VerificationStages::runPerKeyword(const EndToEndOptions& options, Run run, 
     activate(server, options.llmModelName, 2000);
     run.log.log(QStringLiteral("[LLM] Activating Ollama verifier with model: ") + options.llmModelName);
     TaskWaiter::wait(server.checkStatus());
+    const QString stage = QStringLiteral("LLM verification");
     if (!server.isAvailable()) {
-        run.log.log(QStringLiteral("[LLM] Ollama not available, skipping verification"));
+        notRun(run, QStringLiteral("[LLM] Ollama not available, skipping verification"), stage,
+               QStringLiteral("Ollama not available"));
         return;
     }
     const QList<DialogueKeyword> sorted = EvaluationScope::linesByNumber(run.lines);
@@ -93,6 +108,11 @@ void VerificationStages::runPerKeyword(const EndToEndOptions& options, Run run, 
     timer.start();
     QSet<QString> rejected;
     const bool session = options.llmBackendName == kFoundation;
+    if (session && !onDevice.isAvailable()) {
+        notRun(run, QStringLiteral("[LLM] On-device model not available, skipping verification"), stage,
+               QStringLiteral("on-device model not available"));
+        return;
+    }
     if (session) {
         const QHash<QUuid, int> positions = positionsById(sorted);
         QList<FoundationLLMClient::KeywordCandidates> candidates;
@@ -117,8 +137,16 @@ void VerificationStages::runPerKeyword(const EndToEndOptions& options, Run run, 
         try {
             verdicts = TaskWaiter::wait(
                 LLMVerifier::shared().verifyAllPerKeyword(inputs, options.llmPromptStyle, &server));
-        } catch (const std::exception&) {
-            return; // the run goes on as if the stage had not run
+        } catch (const std::exception& error) {
+            notRun(run, QStringLiteral("[LLM] Verification failed: ") + QString::fromUtf8(error.what()), stage,
+                   QString::fromUtf8(error.what()));
+            return;
+        }
+        if (verdicts.isEmpty()) {
+            // Every request failed: no caption was judged, so nothing was verified.
+            notRun(run, QStringLiteral("[LLM] The model answered no request, verification did not run"), stage,
+                   QStringLiteral("the model answered no request"));
+            return;
         }
         for (const auto& verdict : verdicts) {
             if (!verdict.isMatch)
@@ -144,8 +172,9 @@ bool VerificationStages::runHolistic(const EndToEndOptions& options, Run run, Ol
     activate(server, options.llmModelName, 4000);
     run.log.log(QStringLiteral("[LLM-Holistic] Activating Ollama with model: ") + options.llmModelName);
     TaskWaiter::wait(server.checkStatus());
+    const QString stage = QStringLiteral("Holistic check");
     if (!server.isAvailable()) {
-        run.log.log(QStringLiteral("[LLM-Holistic] Ollama not available"));
+        notRun(run, QStringLiteral("[LLM-Holistic] Ollama not available"), stage, QStringLiteral("Ollama not available"));
         return true;
     }
     const QList<DialogueKeyword> sorted = EvaluationScope::linesByNumber(run.lines);
@@ -174,9 +203,18 @@ bool VerificationStages::runHolistic(const EndToEndOptions& options, Run run, Ol
     LLMBackend* backend = options.llmBackendName == kFoundation ? static_cast<LLMBackend*>(&onDevice)
                                                                  : static_cast<LLMBackend*>(&server);
     QList<bool> keep;
+    bool answered = false;
     try {
-        keep = TaskWaiter::wait(LLMVerifier::shared().holisticSceneVerify(input, options.llmPromptStyle, backend));
-    } catch (const std::exception&) {
+        keep = TaskWaiter::wait(LLMVerifier::shared().holisticSceneVerify(input, options.llmPromptStyle, backend, &answered));
+    } catch (const std::exception& error) {
+        notRun(run, QStringLiteral("[LLM-Holistic] Check failed: ") + QString::fromUtf8(error.what()), stage,
+               QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!answered) {
+        // Keeping every candidate without a reply is no verdict.
+        notRun(run, QStringLiteral("[LLM-Holistic] The model did not answer, the check did not run"), stage,
+               QStringLiteral("the model did not answer"));
         return false;
     }
     QSet<QString> rejected;
@@ -194,8 +232,13 @@ bool VerificationStages::runHolistic(const EndToEndOptions& options, Run run, Ol
 void VerificationStages::runSequence(const EndToEndOptions& options, Run run, double captionFps,
                                      FoundationLLMClient& onDevice)
 {
-    if (!options.useLLMSequence || !onDevice.isAvailable())
+    if (!options.useLLMSequence)
         return;
+    if (!onDevice.isAvailable()) {
+        notRun(run, QStringLiteral("[LLM-Sequence] On-device model not available, alignment did not run"),
+               QStringLiteral("Sequence alignment"), QStringLiteral("on-device model not available"));
+        return;
+    }
     const QList<DialogueKeyword> sorted = EvaluationScope::linesByNumber(run.lines);
     const QHash<QUuid, int> positions = positionsById(sorted);
     QList<FoundationLLMClient::AlignCandidate> candidates;

@@ -30,6 +30,10 @@ public:
         const EvaluationLog& log;
     };
 
+    // The details line of a stage that was switched on and did not run:
+    // "NOT RUN: <stage> — <reason>".
+    static QString notRunLine(const QString& stage, const QString& reason);
+
     // Removes from every result each caption match whose key (result's line id, caption text) is
     // in keys; the other fields of a result stay, also when no match remains. The number removed.
     static int removeRejected(QList<MatchResult>& results, const QSet<QString>& keys);
@@ -37,11 +41,12 @@ public:
     // The per-keyword check of the results with a caption below kUncertainBelow.
     static void runPerKeyword(const EndToEndOptions& options, Run run, OllamaClient& server,
                               FoundationLLMClient& onDevice);
-    // Every caption match of the scene judged in one request. False when the request failed
-    // (nothing was applied and the run goes on).
+    // Every caption match of the scene judged in one request. False when the request failed or
+    // the model did not answer (nothing was applied and the run goes on).
     static bool runHolistic(const EndToEndOptions& options, Run run, OllamaClient& server,
                             FoundationLLMClient& onDevice);
-    // The on-device model walks the captions in timeline order; silent when it is unavailable.
+    // The on-device model walks the captions in timeline order; says it did not run when the
+    // model is unavailable.
     static void runSequence(const EndToEndOptions& options, Run run, double captionFps, FoundationLLMClient& onDevice);
 
     // All three in their order, each when switched on.

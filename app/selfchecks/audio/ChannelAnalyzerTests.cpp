@@ -2,6 +2,7 @@
 // carrier detection, the pre-fix scoring control, extraction of the dialogue channels, the
 // all-carrier refusal, the manual channel override and the clean-recording regression.
 #include "selfchecks/audio/ChannelAnalyzerTests.h"
+#include "selfchecks/audio/ChannelTestScratch.h"
 
 #include "audio/ChannelAnalyzer.h"
 #include "audio/ClipAudioExtractor.h"
@@ -33,22 +34,6 @@ constexpr double twoPi = 2.0 * std::numbers::pi;
 // Removes the manual channel choice whichever way the run leaves.
 struct ManualChannelsGuard {
     ~ManualChannelsGuard() { qunsetenv("QXR_AUDIO_CHANNELS"); }
-};
-
-// Removes the run's folder whichever way the run leaves, and the monitoring mixes the run made
-// of its fixtures (the mix cache would keep them, several hundred megabytes, for sources that
-// no longer exist).
-struct FolderGuard {
-    QString path;
-    QStringList mixesBefore = QDir(MonitorMixCache::directory()).entryList(QDir::Files);
-    ~FolderGuard()
-    {
-        QDir(path).removeRecursively();
-        QDir mixes(MonitorMixCache::directory());
-        for (const QString& name : mixes.entryList(QDir::Files))
-            if (!mixesBefore.contains(name))
-                mixes.remove(name);
-    }
 };
 
 QString oneBasedList(const std::vector<int>& indices)
@@ -106,12 +91,6 @@ double ChannelAnalyzerTests::uptime()
 
 // ---- Signal fixtures ------------------------------------------------------------------------------
 
-QString ChannelAnalyzerTests::testDirectory()
-{
-    const QString path = AppPaths::temporaryDirectoryWithSlash() + QStringLiteral("QXR_ChannelAnalyzerTests");
-    QDir().mkpath(path);
-    return path;
-}
 
 std::function<float()> ChannelAnalyzerTests::lcg(uint64_t seed)
 {
@@ -327,8 +306,10 @@ QCoro::Task<bool> ChannelAnalyzerTests::runAll()
     s_report = std::make_unique<HarnessReport>(
         QStringLiteral("=== ChannelAnalyzer / ClipAudioExtractor — LTC channel handling (#278/#279) ==="),
         HarnessReport::Marks::emoji);
-    const QString dir = testDirectory();
-    FolderGuard folder {dir};
+    // The run's fixtures (over a gigabyte) and the mixes made of them live in a scratch folder
+    // on disk, removed whichever way the run leaves.
+    const ChannelTestScratch scratch;
+    const QString dir = scratch.path();
     ManualChannelsGuard manualChannels;
     bool passed = false;
     try {

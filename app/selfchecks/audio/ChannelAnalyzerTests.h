@@ -53,7 +53,6 @@ public:
     static QCoro::Task<bool> runAll();
 
     // ---- Fixtures -----------------------------------------------------------------------------
-    static QString testDirectory();
     static QString writeMultichannelWAV(const QString& path, const std::vector<std::vector<float>>& channels,
                                         uint32_t layoutTag, int repeats);
     static std::function<float()> lcg(uint64_t seed);

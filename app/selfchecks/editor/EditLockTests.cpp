@@ -1,6 +1,7 @@
 #include "selfchecks/editor/EditLockTests.h"
 
 #include "core/UndoManager.h"
+#include "selfchecks/PrivateHome.h"
 #include "editor/EditorState.h"
 #include "editor/editing/BlockEditing.h"
 #include "editor/editing/ClipNavigation.h"
@@ -457,6 +458,8 @@ void runNoDebrisTests(HarnessReport& report)
 
 bool runAll()
 {
+    // The application states it builds read and write settings: never the user's.
+    const PrivateHome home;
     retained().clear();
     HarnessReport report(QStringLiteral("=== Done-lock tests (#599, Kestrune QA) ==="));
     runFixtureTests(report);

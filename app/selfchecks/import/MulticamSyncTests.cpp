@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/ValueFormatter.h"
+#include "editor/EventDirectMediaBuilder.h"
 #include "fcpxml/FCPXMLDocument.h"
 #include "import/EventImporter.h"
 #include "selfchecks/HarnessReport.h"
@@ -18,20 +19,14 @@ QString timeOrNil(const std::optional<ExactTime>& time)
 }
 
 // Where the picture of camera 0 starts in its file when the multicam clip is viewed from its
-// start: the camera's angle geometry when the group has it, else the camera's own start
-// timecode. Nothing when no picture file is known.
-std::optional<ExactTime> cameraZeroRawStart(const EventClipGroup& group, const EventClipInfo& mcClip)
+// start: the editor's own media plan of the mc-clip, so the dump shows what playback uses.
+std::optional<double> cameraZeroRawStart(const EventClipGroup& group, const EventClipInfo& mcClip)
 {
-    const EventClipInfo* source = &mcClip;
-    if (!group.cameras.isEmpty() && group.cameras.first().videoURL)
-        source = &group.cameras.first();
-    const std::optional<EventClipInfo> anchor =
-        group.cameras.isEmpty() ? std::nullopt : std::optional<EventClipInfo>(group.cameras.first());
-    if (const auto viaAngles = group.videoSource(source->clipName, mcClip.clipName, mcClip.sourceStartTC, anchor))
-        return viaAngles->sourceOffset;
-    if (!source->videoURL)
+    const EventDirectMediaBuilder::Plan plan = EventDirectMediaBuilder::resolve(
+        mcClip.clipName, mcClip.sourceStartTC, mcClip.duration, mcClip, group, 0);
+    if (!plan.video)
         return std::nullopt;
-    return mcClip.sourceStartTC.checkedSubtract(source->videoStartTC.value_or(ExactTime()));
+    return plan.video->rawStart.seconds();
 }
 
 }
@@ -53,14 +48,14 @@ bool MulticamSyncTests::dumpAnchors(const QString& eventPath, const std::optiona
         const EventClipInfo& mc = *group.mcClip;
         const std::optional<ExactTime> cameraSound =
             group.cameras.isEmpty() ? std::nullopt : group.cameras.first().soundInPoint;
-        const std::optional<ExactTime> rawStart = cameraZeroRawStart(group, mc);
+        const std::optional<double> rawStart = cameraZeroRawStart(group, mc);
         const QStringList fields = {
             QStringLiteral("MC"),
             group.groupName,
             mc.clipName,
             timeOrNil(mc.soundInPoint),
             timeOrNil(cameraSound),
-            rawStart ? ValueFormatter::format(rawStart->toSeconds()) : QStringLiteral("nil"),
+            rawStart ? ValueFormatter::format(*rawStart) : QStringLiteral("nil"),
             group.mcAnchoredOnAngles.value_or(false) ? QStringLiteral("angles") : QStringLiteral("inherited"),
         };
         printStdout(fields.join(QLatin1Char('\t')));

@@ -111,12 +111,24 @@ QString SyncClipRejectMarkerTests::sampleClipXML()
     return kHead + clip + kTail;
 }
 
+SyncClipRejectMarkerTests::Fixtures SyncClipRejectMarkerTests::Fixtures::standard()
+{
+    return { outerRejectXML(), innerRejectXML(), sampleClipXML() };
+}
+
 bool SyncClipRejectMarkerTests::runAll()
+{
+    return runAll(Fixtures::standard());
+}
+
+bool SyncClipRejectMarkerTests::runAll(const Fixtures& fixtures)
 {
     HarnessReport report(QStringLiteral("=== Sync-Clip Reject-Marker Tests (feedback #220/#231/#237/#238) ==="));
 
     report.section(QStringLiteral("Test 1: reject rating as a direct child of the outer <sync-clip>, non-zero clip start"));
-    if (const SyncClipFixture fixture = syncClip(outerRejectXML()); fixture.clip) {
+    if (const SyncClipFixture fixture = syncClip(fixtures.outerReject); !fixture.clip) {
+        report.notRun(QStringLiteral("Test 1: the fixture gives no sync-clip"));
+    } else {
         const auto own = markerItems(fixture.clip);
         report.check(!own.empty(), QStringLiteral("outer sync-clip.markers is non-empty"));
         const QList<TimeRange> found = ranges(fixture.clip, own);
@@ -126,7 +138,9 @@ bool SyncClipRejectMarkerTests::runAll()
     }
 
     report.section(QStringLiteral("Test 2: reject rating on the INNER wrapped asset-clip, non-zero clip start"));
-    if (const SyncClipFixture fixture = syncClip(innerRejectXML()); fixture.clip) {
+    if (const SyncClipFixture fixture = syncClip(fixtures.innerReject); !fixture.clip) {
+        report.notRun(QStringLiteral("Test 2: the fixture gives no sync-clip"));
+    } else {
         const auto own = markerItems(fixture.clip);
         report.check(own.empty(), QStringLiteral("outer sync-clip.markers is empty — confirms it does NOT see the inner rating"));
         const FCPXMLElement wrapped = fixture.clip.primaryItem();
@@ -143,7 +157,9 @@ bool SyncClipRejectMarkerTests::runAll()
 
     report.section(QStringLiteral("Test 3: the real sample clip of change request #238 (\"081T01-01T01\"), with the exact "
                                   "numbers of its FCPXML export"));
-    if (const SyncClipFixture fixture = syncClip(sampleClipXML()); fixture.clip) {
+    if (const SyncClipFixture fixture = syncClip(fixtures.sampleClip); !fixture.clip) {
+        report.notRun(QStringLiteral("Test 3: the fixture gives no sync-clip"));
+    } else {
         const QList<TimeRange> found = ranges(fixture.clip, markerItems(fixture.clip));
         report.check(found.size() == 2, QStringLiteral("both reject markers of the sample clip are found"));
         report.check(std::all_of(found.begin(), found.end(), [](const TimeRange& r) { return r.end > r.start; }),

@@ -6,7 +6,17 @@
 
 class SyncClipRejectMarkerTests {
 public:
+    // The three fixture documents a run reads.
+    struct Fixtures {
+        QString outerReject;
+        QString innerReject;
+        QString sampleClip;
+        static Fixtures standard();
+    };
+
     static bool runAll();
+    // A fixture that gives no sync-clip is a test that did not run: "NOT RUN", and the run fails.
+    static bool runAll(const Fixtures& fixtures);
 
     // The fixture documents.
     static QString outerRejectXML();

@@ -2,6 +2,7 @@
 
 #include "core/JsonEncoding.h"
 #include "model/AppState.h"
+#include "selfchecks/PrivateHome.h"
 #include "model/event/EventImportResult.h"
 #include "selfchecks/HarnessReport.h"
 #include "sessions/SessionManager.h"
@@ -134,7 +135,7 @@ void testSessionSettingsRoundTrip(HarnessReport& r)
         r.check(true, QStringLiteral("legacy settings.json decodes"));
         r.check(!settings->eventDirectCaptionGeometryVersion.has_value(),
                 QStringLiteral("a settings.json written before the stamp decodes it as nil"));
-        checkEqual(r, qint64(settings->eventDirectCaptionGeometryVersion.value_or(0)), qint64(0),
+        checkEqual(r, qint64(settings->captionGeometryVersionOnLoad()), qint64(0),
                    QStringLiteral("…and nil resolves to 0, i.e. stale — NOT to the current version"));
     } else {
         r.check(false, QStringLiteral("legacy settings.json decodes: ") + error);
@@ -145,7 +146,7 @@ void testSessionSettingsRoundTrip(HarnessReport& r)
             ? std::optional<qint64>(*settings->eventDirectCaptionGeometryVersion) : std::nullopt;
         checkEqual(r, stamp, std::optional<qint64>(1),
                    QStringLiteral("a settings.json stamped by the v1 build decodes as 1 (Yarrowby counter-check on 14b5e4f)"));
-        r.check(settings->eventDirectCaptionGeometryVersion.value_or(0) < kCurrentVersion,
+        r.check(settings->captionGeometryVersionOnLoad() < kCurrentVersion,
                 QStringLiteral("…which is below the current v%1, so the loaded session is flagged stale").arg(kCurrentVersion));
     } else {
         r.check(false, QStringLiteral("v1 settings.json decodes: ") + error);
@@ -166,6 +167,8 @@ void testSessionSettingsRoundTrip(HarnessReport& r)
 
 bool CaptionGeometryStalenessTests::runAll()
 {
+    // The application state it builds reads and writes settings: never the user's.
+    const PrivateHome home;
     HarnessReport r(QStringLiteral("=== Caption-geometry staleness (#579 follow-up) ==="), HarnessReport::Marks::emoji);
     testStoredCaptionsDifferFromWhatThisBuildWouldProduce(r);
     testStalenessPredicate(r);

@@ -85,8 +85,9 @@ TEST(CLIRunE2ETestTest, BatchOnAnEmptyAndAMissingRoot)
 {
     Home home;
     QDir().mkpath(home.training() + u("/empty/.hidden"));
+    // Nothing evaluated is no pass.
     const ProcessRun empty = home.run({ u("--run-test-batch"), u("empty") });
-    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.status, 1);
     const QString rule(70, QLatin1Char('='));
     EXPECT_EQ(empty.out, u("⚠️ [runBatchTest] DEPRECATED autosequence-WAV eval path — understates recall ~10pp.\n"
                            "⚠️ For the REAL production-path number use --run-event-eval (Event-Direct). See runEventDirectEval.\n")
@@ -94,7 +95,7 @@ TEST(CLIRunE2ETestTest, BatchOnAnEmptyAndAMissingRoot)
                   + u("\n\n--- PER SCENE ---\n\n--- AGGREGATE (0 scenes with ground-truth) ---\n"
                       "  TP=0 FN=0 FP=0  echte-Fehler=0 (Rest der FP = legit Mehrfach-Treffer)\n"
                       "  Recall=0.0%  Precision(roh)=0.0%  Precision(echt, ohne legit-FP)=0.0%\n")
-                  + rule + u("\n"));
+                  + rule + u("\n[Batch] ERROR: no scene was evaluated (0 of 0 scene runs failed)\n"));
 
     const ProcessRun missing = home.run({ u("--run-test-batch"), u("absent") });
     EXPECT_EQ(missing.status, 1);
@@ -113,6 +114,22 @@ TEST(CLIRunE2ETestTest, BatchAggregatesTheScenes)
     EXPECT_TRUE(run.out.contains(u("\n--- PER SCENE ---\n  Scene15: TP=")));
     EXPECT_TRUE(run.out.contains(u("  Scene16: SKIP (keine Ground-Truth / 0 Editor-Positionen)\n")));
     EXPECT_TRUE(run.out.contains(u("--- AGGREGATE (1 scenes with ground-truth) ---")));
+}
+
+TEST(CLIRunE2ETestTest, BatchWhoseEveryRunFailedIsNoPass)
+{
+    Home home;
+    ASSERT_TRUE(seedScene(home.training() + u("/day"), home.temp() + u("/QXR_transcript_cache")));
+    QFile titles(home.training() + u("/day/Scene15/Scene15.fcpxmld/Info.fcpxml"));
+    ASSERT_TRUE(titles.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    titles.write("not a titles document");
+    titles.close();
+    QDir().mkpath(home.training() + u("/day/Scene16"));
+    const ProcessRun run = home.run({ u("--run-test-batch"), u("day") });
+    EXPECT_EQ(run.status, 1) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(u("  Scene15: SKIP (keine Ground-Truth / 0 Editor-Positionen)\n")));
+    EXPECT_TRUE(run.out.contains(u("--- AGGREGATE (0 scenes with ground-truth) ---")));
+    EXPECT_TRUE(run.out.endsWith(u("[Batch] ERROR: no scene was evaluated (2 of 2 scene runs failed)\n"))) << qPrintable(run.out);
 }
 
 TEST(CLIRunE2ETestTest, SummaryPromptWordsAndBaselineNames)
@@ -148,7 +165,7 @@ TEST(CLIRunE2ETestTest, EventDirectEvaluationReportsFromTheSeededCache)
     Home home;
     const QString cacheFolder = home.temp() + u("/QXR_eventdirect_cache");
     QDir().mkpath(cacheFolder);
-    QFile cache(cacheFolder + u("/all_ctx_v3.json"));
+    QFile cache(cacheFolder + u("/all_ctx_pocketsphinx.json"));
     ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
     cache.write(R"({"15-1-1":[{"id":"6F1C1E52-0C39-4C57-9E43-1B1C2A3D4E5F","text":"Wo warst du gestern Abend?","startTime":24,"endTime":96,"clipName":"15-1-1"}]})");
     cache.close();
@@ -159,13 +176,24 @@ TEST(CLIRunE2ETestTest, EventDirectEvaluationReportsFromTheSeededCache)
     EXPECT_TRUE(run.out.contains(u("=== EVENT-DIRECT EVAL (REAL production path) ===\nevent: ") + event
                                  + u("\nGT-titles: ") + titles + u("  scene: ALL\n"))) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(u("GT: 7 editor titles across 2 clips\nDerived 5 unique keywords\n"))) << qPrintable(run.out);
-    EXPECT_TRUE(run.out.contains(u("Loaded 1 clips from cache (") + cacheFolder + u("/all_ctx_v3.json)\n")));
+    EXPECT_TRUE(run.out.contains(u("Loaded 1 clips from cache (") + cacheFolder + u("/all_ctx_pocketsphinx.json)\n")));
     EXPECT_FALSE(run.out.contains(u("Parakeet asrManager loaded")));
+    EXPECT_TRUE(run.out.contains(u("ASR engine: PocketSphinx (Built-in) (ctx=true)\n")));
     EXPECT_TRUE(run.out.contains(u("Event-Direct: 1 clips, 1 captions (ctx=true)\n")));
     EXPECT_TRUE(QRegularExpression(u("\n  15-1-1           \\d/3 \\(\\d+%\\)\n  15-1-2           \\d/4 \\(\\d+%\\)\n"
                                      "=== EVENT-DIRECT PER-CLIP RECALL\\+PRECISION \\(REAL path\\) ===\nRecall \\(ohne MOS\\): "))
                     .match(run.out).hasMatch()) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(u("Precision (lower bound, ohne MOS): ")));
+
+    // Every clip group fails (the sound files are not there): nothing was measured, and
+    // nothing is cached.
+    QFile::remove(cache.fileName());
+    const ProcessRun failed = home.run({ u("--run-event-eval"), event, u("--titles"), titles });
+    EXPECT_EQ(failed.status, 1) << qPrintable(failed.out);
+    EXPECT_TRUE(failed.out.contains(u("ERROR: transcription failed for every clip group: "))) << qPrintable(failed.out);
+    EXPECT_FALSE(failed.out.contains(u("=== EVENT-DIRECT PER-CLIP RECALL")));
+    EXPECT_TRUE(QFileInfo(cacheFolder).isDir());
+    EXPECT_FALSE(QFile::exists(cache.fileName()));
 
     // Without titles the run stops after its header.
     const ProcessRun bare = home.run({ u("--run-event-eval"), event });
@@ -193,13 +221,24 @@ TEST(CLIRunE2ETestTest, LanguageModelStagesReportAServerThatIsDown)
     ASSERT_TRUE(seedScene(home.training(), home.temp() + u("/QXR_transcript_cache")));
     qputenv("KESTRUNE_LLM_BASE_URL", "http://127.0.0.1:1");
     const ProcessRun run = home.run({ u("--run-test"), u("e2e"), u("--folder"), u("Scene15"), u("--llm"), u("--llm-holistic"),
-                                      u("--llm-sequence") });
+                                      u("--llm-sequence"), u("--save-baseline"), u("--label"), u("llm") });
     qunsetenv("KESTRUNE_LLM_BASE_URL");
     EXPECT_EQ(run.status, 0) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(u("[LLM] Activating Ollama verifier with model: qwen3.5:9b\n"
                                    "[LLM] Ollama not available, skipping verification\n"
                                    "[LLM-Holistic] Activating Ollama with model: qwen3.5:9b\n"
-                                   "[LLM-Holistic] Ollama not available\n"))) << qPrintable(run.out);
-    EXPECT_FALSE(run.out.contains(u("[LLM-Sequence]")));
+                                   "[LLM-Holistic] Ollama not available\n"
+                                   "[LLM-Sequence] On-device model not available, alignment did not run\n"))) << qPrintable(run.out);
     EXPECT_TRUE(run.out.contains(u("Recall:                  80.0%  (4 / 5)")));
+
+    // The summary and its baseline name every stage that did not run.
+    const QString marks = u("\nNOT RUN: LLM verification — Ollama not available\n"
+                            "NOT RUN: Holistic check — Ollama not available\n"
+                            "NOT RUN: Sequence alignment — on-device model not available\n\n");
+    EXPECT_TRUE(run.out.contains(marks)) << qPrintable(run.out);
+    const QRegularExpressionMatch saved = QRegularExpression(u("\nBaseline saved: (.*\\.txt)\n")).match(run.out);
+    ASSERT_TRUE(saved.hasMatch()) << qPrintable(run.out);
+    QFile baseline(saved.captured(1));
+    ASSERT_TRUE(baseline.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(baseline.readAll()).contains(marks));
 }

@@ -149,6 +149,37 @@ TEST(EvaluationReportTest, LooseRecallCountsEditorLinesAndNeverExceedsAll)
     EXPECT_DOUBLE_EQ(r.matchRate, 200.0);
 }
 
+TEST(EvaluationReportTest, RecallCountsOnlyEditorLinesSomethingMatched)
+{
+    // "Ja." has no word of four characters, so every line passes the word test against it; the
+    // editor line is still one nobody placed: three of four lines found, not four.
+    const DialogueKeyword where = line("ANNA", "Wo warst du gestern Abend?");
+    const DialogueKeyword brother = line("BEN", "Ich war bei meinem Bruder.");
+    const DialogueKeyword doubt = line("ANNA", "Das glaube ich dir nicht.");
+    EvaluationReport::Inputs in;
+    in.titles = { title(u("001 ANNA Wo warst du gestern Abend?"), 100), title(u("002 BEN Ja."), 250),
+                  title(u("003 BEN Ich war bei meinem Bruder."), 400),
+                  title(u("004 ANNA Das glaube ich dir nicht."), 700) };
+    in.lines = { where, brother, doubt };
+    in.results = { placed(where, { 100 }), placed(brother, { 400 }), placed(doubt, { 700 }) };
+    const ReportRun run = report(in);
+    EXPECT_DOUBLE_EQ(run.result.recall, 0.75);
+    EXPECT_TRUE(run.lines.contains(u("Recall:                  75.0%  (3 / 4)")));
+    EXPECT_DOUBLE_EQ(run.result.strictRecall, 0.75);
+    EXPECT_TRUE(run.lines.contains(u("Strict Recall:           75.0%  (3 / 4)")));
+
+    // Two application lines placed near the one editor line: strict recall stays at 100 %.
+    const DialogueKeyword a = line("ANNA", "gestern abend");
+    const DialogueKeyword b = line("ANNA", "wo warst du gestern abend");
+    EvaluationReport::Inputs twice;
+    twice.titles = { title(u("Wo warst du gestern Abend"), 100) };
+    twice.lines = { a, b };
+    twice.results = { placed(a, { 100 }), placed(b, { 110 }) };
+    const EndToEndResult r = report(twice).result;
+    EXPECT_DOUBLE_EQ(r.strictRecall, 1.0);
+    EXPECT_DOUBLE_EQ(r.recall, 1.0);
+}
+
 TEST(EvaluationReportTest, EmptyAndStrictEdges)
 {
     const DialogueKeyword a = line("ANNA", "Wo warst du gestern Abend");

@@ -32,6 +32,7 @@ TEST(MatchingEngineTestTest, EndToEndRunOnTheSyntheticScene)
     ASSERT_TRUE(seedScene(h.root));
     const EndToEndResult result = h.test.runEndToEndTest(options(u("Scene15")), h.log);
     const QStringList lines = readLines(h.log.path());
+    EXPECT_TRUE(lines.contains(u("  FCPXML: Info.fcpxml")));
     EXPECT_TRUE(lines.contains(u("  Found 7 human dialogue titles")));
     EXPECT_TRUE(lines.contains(u("  [cache] Transkript geladen (6 segments) — kein Re-Transcribe")));
     EXPECT_TRUE(lines.contains(u("  Filtered to 4 keywords (characters + scenes 15)")));
@@ -83,6 +84,24 @@ TEST(MatchingEngineTestTest, FolderFailures)
     EXPECT_EQ(plain.details, QStringList { u("Missing test files") });
     EXPECT_EQ(readLines(h.log.path()).last(), u("ERROR: Missing files. Found: fcpxml=false, audio=true, script=true"));
     EXPECT_TRUE(plain.isFailure());
+}
+
+TEST(MatchingEngineTestTest, TitlesThatDoNotParseEndTheRun)
+{
+    // A report over no titles would pass for an evaluation that compared nothing.
+    Harness h;
+    ASSERT_TRUE(seedScene(h.root));
+    QFile titles(h.root + u("/Scene15/Scene15.fcpxmld/Info.fcpxml"));
+    ASSERT_TRUE(titles.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    titles.write("<fcpxml version=\"1.10\"><library><event");
+    titles.close();
+    const EndToEndResult result = h.test.runEndToEndTest(options(u("Scene15")), h.log);
+    EXPECT_TRUE(result.isFailure());
+    EXPECT_EQ(result.details, QStringList { u("Titles parsing failed") });
+    EXPECT_TRUE(readLines(h.log.path()).last().startsWith(u("  ERROR: Titles parsing failed: ")));
+
+    EXPECT_FALSE(h.test.runDetailedComparison(TestConfiguration::builtInCase(), h.log));
+    EXPECT_TRUE(readLines(h.log.path()).last().startsWith(u("ERROR: Titles parsing failed: ")));
 }
 
 TEST(MatchingEngineTestTest, DetailedComparison)

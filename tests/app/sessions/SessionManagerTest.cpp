@@ -258,13 +258,13 @@ TEST_F(SessionManagerTest, FullRoundTripKeepsTheWholeSession)
 
 TEST_F(SessionManagerTest, SaveCreatesAndNamesSessions)
 {
-    // Nothing to save: no folder, no active session.
-    m_store->save(*m_state);
+    // Nothing to save: no folder, no active session, and the answer says nothing was saved.
+    EXPECT_FALSE(m_store->save(*m_state));
     EXPECT_FALSE(m_store->currentSessionId());
     EXPECT_TRUE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     // A name creates the session even for an empty state.
-    m_store->save(*m_state, QStringLiteral("New Session"));
+    EXPECT_TRUE(m_store->save(*m_state, QStringLiteral("New Session")));
     ASSERT_TRUE(m_store->currentSessionId());
     const QUuid first = *m_store->currentSessionId();
     EXPECT_EQ(entriesOf(first), (QStringList {QStringLiteral("paths.json"), QStringLiteral("session.json"),

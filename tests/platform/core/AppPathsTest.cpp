@@ -39,6 +39,33 @@ TEST_F(AppPathsTest, FoldersLiveUnderKestruneHome)
     EXPECT_EQ(AppPaths::temporaryDirectoryWithSlash(), home + QStringLiteral("/tmp/"));
 }
 
+TEST_F(AppPathsTest, LargeScratchFilesGoToAPrivateFolderOnDisk)
+{
+    EXPECT_EQ(AppPaths::scratchFolder(), home + QStringLiteral("/tmp"));
+
+    // Without a home of its own the temporary folder is the RAM-backed runtime folder; scratch
+    // files go to the per-user cache on disk instead.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qunsetenv("KESTRUNE_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("run")));
+    const QString scratch = AppPaths::scratchFolder();
+    const QString temporary = AppPaths::privateTempFolder();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (cache.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(temporary, dir.filePath(QStringLiteral("run/kestrune")));
+    EXPECT_EQ(scratch, dir.filePath(QStringLiteral("cache/Kestrune Pro/Scratch")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(scratch).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST_F(AppPathsTest, PrivateTempFolderIsOwnerOnly)
 {
     QDir().mkpath(home + QStringLiteral("/tmp"));

@@ -58,4 +58,21 @@ TEST(ValueFormatterTest, OptionalsArraysAndStrings)
     EXPECT_EQ(ValueFormatter::format(true), QStringLiteral("true"));
     EXPECT_EQ(ValueFormatter::fixed(3.14159, 2), QStringLiteral("3.14"));
 }
+
+TEST(ValueFormatterTest, FixedDecimalsBreakTiesAsPrintfDoes)
+{
+    // The exact binary value decides; a true tie goes to the even digit.
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        { 30.25, 1, "30.2" }, { 30.35, 1, "30.4" }, { 0.125, 2, "0.12" }, { 0.375, 2, "0.38" },
+        { 2.5, 0, "2" },      { 3.5, 0, "4" },      { 1.005, 2, "1.00" }, { -0.04, 1, "-0.0" },
+        { 66.66666666666667, 1, "66.7" }, { 1e21, 1, "1000000000000000000000.0" }, { 7, 3, "7.000" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValueFormatter::fixed(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value;
+    }
+}
 }

@@ -102,14 +102,27 @@ TEST(EventDirectEvaluationTest, GroundTruthKeywordsAndClipNumbers)
 
 TEST(EventDirectEvaluationTest, CacheNamesAndFiles)
 {
+    using Engine = TranscriptionModelVersion;
     EventDirectEvaluation::Switches switches;
-    EXPECT_EQ(EventDirectEvaluation::cacheFileName(std::nullopt, switches), u("all_ctx_v3.json"));
+    EXPECT_EQ(EventDirectEvaluation::cacheFileName(std::nullopt, switches, Engine::v3), u("all_ctx_v3.json"));
     switches.speechAnalyzer = true;
     switches.wordBoost = true;
-    EXPECT_EQ(EventDirectEvaluation::cacheFileName(u("12"), switches), u("12_ctx_sa_wb.json"));
+    EXPECT_EQ(EventDirectEvaluation::cacheFileName(u("12"), switches, Engine::speechAnalyzer), u("12_ctx_sa_wb.json"));
     switches = {};
     switches.noContext = switches.channelSelect = switches.voiceIsolation = true;
-    EXPECT_EQ(EventDirectEvaluation::cacheFileName(u("../x"), switches), u("_.._x_noctx_v3_ch_iso.json"));
+    EXPECT_EQ(EventDirectEvaluation::cacheFileName(u("../x"), switches, Engine::v3), u("_.._x_noctx_v3_ch_iso.json"));
+
+    // The files carry the name of the engine that made them: here neither engine the switches
+    // ask for exists, and the built-in recogniser stands in for both.
+    switches = {};
+    EXPECT_EQ(EventDirectEvaluation::engineThatRuns(switches), Engine::appleSpeech);
+    switches.speechAnalyzer = true;
+    EXPECT_EQ(EventDirectEvaluation::engineThatRuns(switches), Engine::appleSpeech);
+    EXPECT_EQ(EventDirectEvaluation::cacheFileName(std::nullopt, {}, Engine::appleSpeech), u("all_ctx_pocketsphinx.json"));
+
+    // The folder exists once asked for, so a run's transcripts can be kept.
+    QDir(EventDirectEvaluation::cacheFolder()).removeRecursively();
+    EXPECT_TRUE(QFileInfo(EventDirectEvaluation::cacheFolder()).isDir());
 
     qputenv("QXR_NO_CTX", "true");
     EXPECT_FALSE(EventDirectEvaluation::Switches::fromEnvironment().noContext);
@@ -196,12 +209,25 @@ TEST(EventDirectEvaluationTest, VerificationGateLinesAndRemoval)
     EXPECT_EQ(results[0].matches[0].caption.text, u("y"));
     EXPECT_EQ(results[1].matches.size(), 1);
 
-    // Server down: the gate line only, results untouched.
+    // Every completion fails: the gate says it did not run rather than "rejected 0".
+    server.handler = [](const FakeOllamaServer::Request& request) {
+        if (request.path == "/api/tags")
+            return FakeOllamaServer::json(QJsonObject { { u("models"), QJsonArray { QJsonObject { { u("name"), u("qwen3.5:9b") } } } } });
+        return FakeOllamaServer::json(QJsonObject { { u("error"), u("model crashed") } }, 500);
+    };
+    lines.clear();
+    results = make();
+    EventDirectEvaluation::verificationGate(results, keywords, client, log);
+    EXPECT_EQ(lines.last(), u("[LLM-VERIFY] gate did not run: the model answered no request"));
+    EXPECT_EQ(results[0].matches.size(), 3);
+
+    // Server down: the gate line and that it did not run, results untouched.
     server.close();
     lines.clear();
     results = make();
     EventDirectEvaluation::verificationGate(results, keywords, client, log);
-    EXPECT_EQ(lines, QStringList { u("[LLM-VERIFY] gate: ollamaAvailable=false, 4 matches, 1 uncertain (<0.80), sim-range 0.41–0.99") });
+    EXPECT_EQ(lines, (QStringList { u("[LLM-VERIFY] gate: ollamaAvailable=false, 4 matches, 1 uncertain (<0.80), sim-range 0.41–0.99"),
+                                    u("[LLM-VERIFY] gate did not run: Ollama not available") }));
     EXPECT_EQ(results[0].matches.size(), 3);
     qunsetenv("KESTRUNE_LLM_BASE_URL");
 }

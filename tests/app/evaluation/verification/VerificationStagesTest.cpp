@@ -128,7 +128,8 @@ TEST(VerificationStagesTest, ServerDownOrNothingUncertainLeavesTheResults)
                                       u("[LLM] Ollama not available, skipping verification"),
                                       u("[LLM-Holistic] Activating Ollama with model: qwen3.5:9b"),
                                       u("[LLM-Holistic] Ollama not available") }));
-        EXPECT_TRUE(scene.details.isEmpty());
+        EXPECT_EQ(scene.details, (QStringList { u("NOT RUN: LLM verification — Ollama not available"),
+                                                u("NOT RUN: Holistic check — Ollama not available") }));
         EXPECT_EQ(scene.results[0].matches.size(), 3);
     }
     {
@@ -146,13 +147,35 @@ TEST(VerificationStagesTest, ServerDownOrNothingUncertainLeavesTheResults)
     }
 }
 
-TEST(VerificationStagesTest, SequenceStageIsSilentWithoutTheOnDeviceModel)
+TEST(VerificationStagesTest, SequenceStageSaysItDidNotRunWithoutTheOnDeviceModel)
 {
     Scene scene;
     EndToEndOptions o;
     o.useLLMSequence = true;
     VerificationStages::runSequence(o, scene.run(), 24.0, scene.onDevice);
-    EXPECT_TRUE(scene.logLines().isEmpty());
-    EXPECT_TRUE(scene.details.isEmpty());
+    EXPECT_EQ(scene.logLines(), QStringList { u("[LLM-Sequence] On-device model not available, alignment did not run") });
+    EXPECT_EQ(scene.details, QStringList { u("NOT RUN: Sequence alignment — on-device model not available") });
+    EXPECT_EQ(scene.results[0].matches.size(), 3);
+}
+
+TEST(VerificationStagesTest, AModelThatNeverAnswersIsNoVerdict)
+{
+    // The server answers its status probe and fails every completion: nothing was judged, so
+    // neither stage may report "rejected 0".
+    Scene scene;
+    scene.server.handler = [](const FakeOllamaServer::Request& request) {
+        if (request.path == "/api/tags")
+            return FakeOllamaServer::json(QJsonObject { { u("models"), QJsonArray { QJsonObject { { u("name"), u("qwen3.5:9b") } } } } });
+        return FakeOllamaServer::json(QJsonObject { { u("error"), u("model crashed") } }, 500);
+    };
+    VerificationStages::runAll(options(true, true), scene.run(), 24.0);
+    const QStringList log = scene.logLines();
+    EXPECT_TRUE(log.contains(u("[LLM] The model answered no request, verification did not run"))) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.contains(u("[LLM-Holistic] The model did not answer, the check did not run"))) << qPrintable(log.join('\n'));
+    for (const QString& line : log) {
+        EXPECT_FALSE(line.contains(u("rejected 0")) || line.contains(u("Rejected 0"))) << qPrintable(line);
+    }
+    EXPECT_EQ(scene.details, (QStringList { u("NOT RUN: LLM verification — the model answered no request"),
+                                            u("NOT RUN: Holistic check — the model did not answer") }));
     EXPECT_EQ(scene.results[0].matches.size(), 3);
 }

@@ -1,6 +1,10 @@
 #include "selfchecks/import/MulticamSyncTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 
+#include "core/ValueFormatter.h"
+#include "editor/EventDirectMediaBuilder.h"
+#include "import/EventImporter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -130,6 +134,27 @@ TEST(MulticamAnchorDumpTest, PrintsOneRowPerMulticamClip)
                          "MC\t29T3-1-1\t29T3-1-1\t3600s\t3590s\t10.0\tangles",
                          "MC\t55-1-1\t55-1-1\t3600s\t3600s\t-3600.0\tinherited",
                      }));
+
+    // The picture field is the editor's media plan of the mc-clip, whichever fixture.
+    for (const char* fixture : {"multicam.fcpxml", "conform-variants.fcpxml"}) {
+        SCOPED_TRACE(fixture);
+        const QString event = copyFixture(dir, fixture);
+        const auto [fixtureOk, rows] = captured([&] { return MulticamSyncTests::dumpAnchors(event, std::nullopt); });
+        ASSERT_TRUE(fixtureOk);
+        const EventImportResult imported = EventImporter::shared().importEvent(QUrl::fromLocalFile(event), std::nullopt);
+        QStringList expected;
+        for (const EventClipGroup& group : imported.groups) {
+            if (!group.mcClip)
+                continue;
+            const EventClipInfo& mc = *group.mcClip;
+            const auto plan = EventDirectMediaBuilder::resolve(mc.clipName, mc.sourceStartTC, mc.duration, mc, group, 0);
+            expected << (plan.video ? ValueFormatter::format(plan.video->rawStart.seconds()) : QStringLiteral("nil"));
+        }
+        QStringList printed;
+        for (const QString& row : rows.mid(1))
+            printed << row.split('\t').value(5);
+        EXPECT_EQ(printed, expected);
+    }
 
     // Groups without a multicam clip print only the event line.
     const QString plain = copyFixture(dir, "wild-tracks.fcpxml");

@@ -186,5 +186,7 @@ TEST(DeveloperFlagsTest, TranscriptionRunEndsTheProgramThroughTheFinalSave)
     EXPECT_TRUE(run.output.contains("Loading Parakeet v3 model..."));
     EXPECT_TRUE(run.output.contains("Parakeet v3 not available: "));
     EXPECT_TRUE(run.output.contains("=== Transcription Test Complete ==="));
-    EXPECT_TRUE(run.output.contains("[App] Saved session upon termination"));
+    // Nothing was loaded, so nothing was saved, and the final save does not claim it was.
+    EXPECT_FALSE(run.output.contains("[App] Saved session upon termination"));
+    EXPECT_TRUE(QDir(home.path() + "/data/Kestrune Pro/Sessions").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
