@@ -163,12 +163,12 @@ CharacterSuggestionPanel::CharacterSuggestionPanel(QWidget* host)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_flow = new QWidget;
     m_flow->setFocusPolicy(Qt::NoFocus);
     m_flow->setAutoFillBackground(false);
     m_scroll->setWidget(m_flow);
+    m_flow->setAutoFillBackground(false);
     column->addWidget(m_scroll);
     m_fade = new BottomFade(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { updateFade(); });

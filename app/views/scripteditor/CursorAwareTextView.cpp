@@ -28,7 +28,7 @@ CursorAwareTextView::CursorAwareTextView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setBackgroundVisible(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; color: rgb(235, 235, 240); }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(QStringLiteral("Dialogue"));
     connect(this, &QPlainTextEdit::textChanged, this, [this]() {

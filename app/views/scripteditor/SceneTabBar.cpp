@@ -99,12 +99,15 @@ SceneTabBar::SceneTabBar(ScriptDocumentStore& store, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_strip = new QWidget;
+    m_strip->setAutoFillBackground(false);
+    m_strip->setAttribute(Qt::WA_TranslucentBackground);
     m_row = new QHBoxLayout(m_strip);
     m_row->setContentsMargins(12, 4, 12, 4);
     m_row->setSpacing(2);
     m_scroll->setWidget(m_strip);
+    m_strip->setAutoFillBackground(false); // the scroll area turned it on
     column->addWidget(m_scroll);
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
