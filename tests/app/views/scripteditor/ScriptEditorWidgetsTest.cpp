@@ -21,6 +21,7 @@
 #include "views/scripteditor/TwoFieldRowView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -491,4 +492,71 @@ TEST(ScriptEditorWidgetsTest, Renders)
 
     Harness empty({});
     savePng(&empty.window, QStringLiteral("panel-empty"));
+}
+
+TEST(ScriptEditorWidgetsTest, PanelKeepsInStepWithTheApplicationLines)
+{
+    Harness h(twoScenes());
+    int applied = 0;
+    h.panel->setOnApplied([&](const ScriptEditingSession::ApplyOutcome& outcome) {
+        EXPECT_TRUE(outcome.addedIds.isEmpty());
+        ++applied;
+    });
+    QTest::mouseClick(h.panel->applyButton(), Qt::LeftButton); // nothing staged: still reported
+    EXPECT_EQ(applied, 1);
+
+    // Nothing staged: an outside edit reloads the editor.
+    const QList<DialogueKeyword> lines = h.state.keywords();
+    h.state.updateKeyword(lines[1].id, std::nullopt, QStringLiteral("classic edit"));
+    QTRY_COMPARE(h.store().keywords(), h.state.keywords());
+
+    // Staged: an edit in place stays for Apply to find, which then refuses with the alert.
+    h.store().updateDialogue(lines[0].id, QStringLiteral("staged"));
+    h.state.updateKeyword(lines[2].id, std::nullopt, QStringLiteral("outside again"));
+    QTest::qWait(20);
+    EXPECT_EQ(h.store().line(lines[0].id)->dialogue, QStringLiteral("staged"));
+    QTest::mouseClick(h.panel->applyButton(), Qt::LeftButton);
+    QTRY_VERIFY(h.panel->conflictAlert() && h.panel->conflictAlert()->isVisible());
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(h.state.keywords()[0].dialogue, QStringLiteral("Hello there"));
+    static_cast<QDialog*>(h.panel->conflictAlert())->accept();
+
+    // A re-parse that drops the edited line carries what it can and shows the banner.
+    QList<DialogueKeyword> reparsed = h.state.keywords().mid(1);
+    reparsed << line("DORA", "new scene", "3");
+    h.state.setKeywords(reparsed);
+    QTRY_VERIFY(h.panel->isShowingReparseNotice());
+    EXPECT_EQ(h.panel->reparseNoticeText(), ScriptEditorPanel::reparseNotice());
+    EXPECT_EQ(h.store().selectedScenes(), (QStringList{"1", "2", "3"}));
+    QTest::mouseClick(h.panel->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(h.panel->isShowingReparseNotice());
+    EXPECT_FALSE(h.panel->session().hasStagedEdits());
+
+    // Processing disables the panel and shows the status, or the default text.
+    h.state.setIsProcessing(true);
+    EXPECT_TRUE(h.panel->isShowingParsingBanner());
+    EXPECT_FALSE(h.panel->applyButton()->isEnabled());
+    h.state.setIsProcessing(false);
+    EXPECT_TRUE(h.panel->applyButton()->isEnabled());
+
+    // Pinned to one scene: no tabs, and Discard pins again.
+    h.panel->setSingleScene(QStringLiteral("2"));
+    QTest::mouseClick(h.panel->discardButton(), Qt::LeftButton);
+    EXPECT_TRUE(h.panel->tabBar()->isHidden());
+    EXPECT_EQ(h.store().selectedScenes(), QStringList{"2"});
+    EXPECT_EQ(h.store().activeScene(), QStringLiteral("2"));
+    EXPECT_EQ(h.list()->scene(), QStringLiteral("2"));
+}
+
+TEST(ScriptEditorWidgetsTest, EmptyStateAddLineOpensTheUnassignedTab)
+{
+    Harness h({});
+    EXPECT_FALSE(h.list());
+    EXPECT_TRUE(h.panel->tabBar()->isHidden());
+    QTest::mouseClick(h.panel->emptyStateAddLineButton(), Qt::LeftButton);
+    ASSERT_EQ(h.store().keywords().size(), 1);
+    EXPECT_FALSE(h.store().keywords()[0].sceneNumber);
+    EXPECT_EQ(h.store().activeScene(), QStringLiteral("Unassigned"));
+    ASSERT_TRUE(h.list());
+    QTRY_COMPARE(h.focused(), h.list()->row(h.store().keywords()[0].id)->characterField());
 }
