@@ -368,14 +368,16 @@ void ScriptDocumentStore::setSuffix(const QUuid& id, const QString& suffix)
     writeKeywords(std::move(lines));
 }
 
+// Typing reaches these two on every keystroke: the line is changed in place, so the list is
+// copied only while another holder (the session's base) still shares it.
 void ScriptDocumentStore::updateCharacter(const QUuid& id, const QString& text)
 {
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    QList<DialogueKeyword> lines = m_keywords;
-    lines[i].character = text.toUpper();
-    writeKeywords(std::move(lines));
+    m_keywords[i].character = text.toUpper();
+    m_cachedDisplayNumbers.reset();
+    emit changed(Member::keywords);
 }
 
 void ScriptDocumentStore::updateDialogue(const QUuid& id, const QString& text)
@@ -383,9 +385,9 @@ void ScriptDocumentStore::updateDialogue(const QUuid& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
-    QList<DialogueKeyword> lines = m_keywords;
-    lines[i].dialogue = text;
-    writeKeywords(std::move(lines));
+    m_keywords[i].dialogue = text;
+    m_cachedDisplayNumbers.reset();
+    emit changed(Member::keywords);
 }
 
 std::optional<SceneMerge::Plan> ScriptDocumentStore::mergePlan(const QString& source, const QString& target) const
