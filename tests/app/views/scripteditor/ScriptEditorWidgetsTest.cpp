@@ -560,3 +560,17 @@ TEST(ScriptEditorWidgetsTest, EmptyStateAddLineOpensTheUnassignedTab)
     ASSERT_TRUE(h.list());
     QTRY_COMPARE(h.focused(), h.list()->row(h.store().keywords()[0].id)->characterField());
 }
+
+TEST(ScriptEditorWidgetsTest, ARenumberingThatDropsAStagedMergeSaysSo)
+{
+    Harness h(twoScenes());
+    ASSERT_TRUE(h.store().mergeScene("2", "1"));
+    h.store().setStartNumberTargetScene(QStringLiteral("2"));
+    h.store().setShowStartNumberPrompt(true);
+    ReopeningPrompt* start = h.panel->startNumberPrompt();
+    QTRY_VERIFY(start->dialog() && start->dialog()->isVisible());
+    typeAndPress(start->dialog(), QStringLiteral("5"));
+    QTRY_VERIFY(h.panel->isShowingReparseNotice());
+    EXPECT_EQ(h.panel->reparseNoticeText(), ScriptEditorPanel::renumberNotice());
+    EXPECT_EQ(h.store().scenes(), (QStringList{"1", "2"}));
+}
