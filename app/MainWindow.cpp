@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "model/AppState.h"
 #include "sessions/SessionManager.h"
+#include "views/components/StandardEditMenu.h"
 #include "views/window/AppDelegate.h"
 #include "views/window/ContentView.h"
 #include "views/settings/CheckForUpdatesView.h"
@@ -164,6 +165,8 @@ void MainWindow::buildMenus()
     });
     // The editor attaches itself without a notification: look again whenever the menu opens.
     connect(m_fileMenu, &QMenu::aboutToShow, this, &MainWindow::refreshMenus);
+
+    StandardEditMenu::install(bar, this, [this]() { return m_state ? m_state->windowUndoManager() : nullptr; });
 
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     m_sendFeedback = help->addAction(QStringLiteral("Send Feedback…"));

@@ -5,9 +5,11 @@
 #include "core/UserDefaults.h"
 #include "model/keywords/KeywordCombine.h"
 #include "model/keywords/SceneMerge.h"
+#include "scripteditor/SpeakerPalette.h"
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -250,24 +252,8 @@ void AppState::reset(bool clearPersistedData)
 
 QColor AppState::colorForSpeaker(const QString& speaker) const
 {
-    static const QList<QColor> palette = {
-        QColor::fromRgbF(0.2f, 0.6f, 0.9f), QColor::fromRgbF(0.9f, 0.4f, 0.4f), QColor::fromRgbF(0.3f, 0.8f, 0.5f),
-        QColor::fromRgbF(0.9f, 0.6f, 0.2f), QColor::fromRgbF(0.7f, 0.4f, 0.9f), QColor::fromRgbF(0.9f, 0.7f, 0.2f),
-        QColor::fromRgbF(0.4f, 0.8f, 0.8f), QColor::fromRgbF(0.9f, 0.5f, 0.7f), QColor::fromRgbF(0.5f, 0.7f, 0.3f),
-        QColor::fromRgbF(0.6f, 0.5f, 0.8f)};
-    if (speaker.isEmpty())
-        return QColor(142, 142, 147);
-    // Index = distinct non-empty speakers met before the name's first line (all of them when the
-    // name occurs in no line).
-    QSet<QString> seen;
-    for (const DialogueKeyword& line : keywords()) {
-        if (line.character.isEmpty())
-            continue;
-        if (line.character == speaker)
-            return palette[seen.size() % palette.size()];
-        seen.insert(line.character);
-    }
-    return palette[seen.size() % palette.size()];
+    // One rule with the block editor's speaker colours; grey for an empty name.
+    return SpeakerPalette::color(speaker, keywords()).value_or(QColor(142, 142, 147));
 }
 
 // ---- Keyword store -----------------------------------------------------------------------------
@@ -388,6 +374,11 @@ void AppState::storeKeyword(const DialogueKeyword& line)
         order.append(line.id);
         writeOrder(std::move(order));
     }
+}
+
+void AppState::setKeywordOrder(const QList<QUuid>& order)
+{
+    writeOrder(order);
 }
 
 void AppState::updateKeyword(const QUuid& id, const std::optional<QString>& character,
@@ -603,6 +594,15 @@ AppState::RenumberResult AppState::renumberScene(const QString& scene, qint64 st
 {
     if (startingAt < 1)
         return RenumberResult::belowOne;
+    // The scene's unsuffixed lines count up from the start: the last of them must stay in range.
+    const QSet<QString> affected = SceneMerge::components(scene);
+    qint64 counted = 0;
+    for (const DialogueKeyword& line : keywords()) {
+        if (line.suffix.isEmpty() && line.sceneNumber && SceneMerge::components(*line.sceneNumber).intersects(affected))
+            ++counted;
+    }
+    if (counted > 0 && startingAt - 1 > std::numeric_limits<qint64>::max() - counted)
+        return RenumberResult::tooLarge;
     if (startingAt == KeywordNumbering::startNumber(scene, m_sceneStartNumbers))
         return RenumberResult::applied;
     saveUndoState();

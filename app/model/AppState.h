@@ -92,8 +92,9 @@ public:
         bool operator==(const KeywordNumberOverrideResult&) const = default;
     };
 
-    // Answer of renumberScene().
-    enum class RenumberResult { applied, belowOne };
+    // Answer of renumberScene(): tooLarge when a line of the scene would be numbered past the
+    // 64-bit range.
+    enum class RenumberResult { applied, belowOne, tooLarge };
 
     // Reads the settings-backed properties (a stored value of another type gives the default),
     // then assigns transcription().language from "transcriptionLanguage" (else "en"), which
@@ -242,6 +243,9 @@ public:
     // Writes one line into the store under its id (appended to the order when new). No
     // renumbering, no undo step.
     void storeKeyword(const DialogueKeyword& line);
+    // Replaces the display order (ids without a store entry are skipped when reading the lines).
+    // No renumbering, no undo step.
+    void setKeywordOrder(const QList<QUuid>& order);
     // Sets the given fields of a stored line; absent arguments leave fields unchanged. Nothing
     // happens for an unknown id. No undo step, no renumbering.
     void updateKeyword(const QUuid& id, const std::optional<QString>& character = std::nullopt,

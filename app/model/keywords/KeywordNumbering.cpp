@@ -2,11 +2,27 @@
 
 #include "model/keywords/SceneMerge.h"
 
+#include <algorithm>
+
 namespace KeywordNumbering {
 
 QString label(qint64 number, const QString& suffix)
 {
-    return QString::asprintf("%03lld", static_cast<long long>(number)) + suffix;
+    // "%03lld": at least three characters, zero-padded after the sign. Built by hand: every
+    // row of the script editors asks for its label, and printf-style formatting is slow.
+    const bool negative = number < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(number) : quint64(number);
+    QString digits = QString::number(magnitude);
+    const qsizetype width = negative ? 2 : 3;
+    QString out;
+    out.reserve(std::max(width, digits.size()) + 1 + suffix.size());
+    if (negative)
+        out += QLatin1Char('-');
+    for (qsizetype i = digits.size(); i < width; ++i)
+        out += QLatin1Char('0');
+    out += digits;
+    out += suffix;
+    return out;
 }
 
 qint64 startNumber(const std::optional<QString>& scene, const SceneStartNumbers& startNumbers)
