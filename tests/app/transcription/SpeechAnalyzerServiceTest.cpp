@@ -79,10 +79,12 @@ TEST(SpeechAnalyzerServiceTest, SegmentsFromResults)
         for (qsizetype i = 0; i < segments.size(); ++i) {
             const Expected& expected = c.segments[i];
             EXPECT_EQ(segments[i].text, expected.text);
-            if (expected.start)
+            if (expected.start) {
                 EXPECT_DOUBLE_EQ(segments[i].startTime, *expected.start);
-            if (expected.end)
+            }
+            if (expected.end) {
                 EXPECT_DOUBLE_EQ(segments[i].endTime, *expected.end);
+            }
             if (c.kind == Kind::sentences) {
                 EXPECT_DOUBLE_EQ(segments[i].confidence, 1.0);
                 EXPECT_FALSE(segments[i].words.has_value());

@@ -73,12 +73,15 @@ TEST(TranscriptSegmenterTest, MergingSubwordTokens)
         for (qsizetype i = 0; i < words.size(); ++i) {
             const Expected& expected = c.words[i];
             EXPECT_EQ(words[i].text, expected.text);
-            if (expected.start)
+            if (expected.start) {
                 EXPECT_DOUBLE_EQ(words[i].startTime, *expected.start);
-            if (expected.end)
+            }
+            if (expected.end) {
                 EXPECT_DOUBLE_EQ(words[i].endTime, *expected.end);
-            if (expected.confidence)
+            }
+            if (expected.confidence) {
                 EXPECT_NEAR(words[i].confidence, *expected.confidence, 1e-6);
+            }
         }
     }
 
