@@ -273,6 +273,13 @@ QList<KWEntry> KeywordExporter::buildEntries(const ExactTime& clipStartTime, con
     }
 
     if (includeZusatztitel) {
+        // A title made from a script line carries that line's text as its label: it exports as the
+        // line's keyword marker does (the character-name case applies); any other label as written.
+        QHash<QString, QUuid> lineByText;
+        if (!edits.zusatztitel.isEmpty()) {
+            for (auto it = keywordStore.cbegin(); it != keywordStore.cend(); ++it)
+                lineByText.insert(it->displayText(), it.key());
+        }
         // Titles take no handles; they are kept inside the clip and out of the Discards.
         for (const ZusatztitelBlockData& title : edits.zusatztitel) {
             if (insideDiscard(title.startSeconds, title.endSeconds, edits.crewTalk))
@@ -284,7 +291,10 @@ QList<KWEntry> KeywordExporter::buildEntries(const ExactTime& clipStartTime, con
                 continue;
             const ExactTime clampedEnd = std::min(end, clipDuration);
             entries.append({clipStartTime + clampedStart, std::max(clampedEnd - clampedStart, ExactTime()),
-                            applyCommaSetting(title.label), KWEntry::Kind::keyword});
+                            lineByText.contains(title.label)
+                                ? dialogueKeywordText(lineByText.value(title.label), keywordStore)
+                                : applyCommaSetting(title.label),
+                            KWEntry::Kind::keyword});
         }
     }
 

@@ -92,26 +92,19 @@ bool keepFragments()
 
 QString ctcPythonPath()
 {
-    static const QString path = [] {
-        const QString configured = qEnvironmentVariable("QXR_CTC_PYTHON");
-        if (!configured.isEmpty())
-            return configured;
-        return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("ctc_env/bin/python"));
-    }();
-    return path;
+    const QString configured = qEnvironmentVariable("QXR_CTC_PYTHON");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("ctc_env/bin/python"));
 }
 
 QString ctcScriptPath()
 {
-    static const QString path = [] {
-        const QString configured = qEnvironmentVariable("QXR_CTC_SCRIPT");
-        if (!configured.isEmpty())
-            return configured;
-        const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                             : QDir::currentPath();
-        return QDir(appDir).filePath(QStringLiteral("ctc_align.py"));
-    }();
-    return path;
+    const QString configured = qEnvironmentVariable("QXR_CTC_SCRIPT");
+    if (!configured.isEmpty())
+        return configured;
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir(appDir).filePath(QStringLiteral("ctc_align.py"));
 }
 
 }

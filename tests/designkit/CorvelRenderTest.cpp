@@ -147,11 +147,14 @@ TEST(CorvelRenderTest, GlassTooltipLightsAndBadge)
     CorvelTooltip* tip = CorvelTooltip::install(anchor, "Clears Script Parsing: keywords, PDF, scenes", QStringLiteral("Ctrl+K"));
     QEnterEvent enter(QPointF(2, 2), QPointF(102, 22), anchor->mapToGlobal(QPointF(2, 2)));
     QCoreApplication::sendEvent(anchor, &enter);
-    QTest::qWait(500);
-    ASSERT_TRUE(tip->isShown());
-    image = render(&window, "tooltip", window.size());
-    const QRect pill = tip->pillFrame().toRect();
-    EXPECT_TRUE(near(pixel(image, pill.left() + 3, pill.center().y()), Color::rgb(0.17, 0.17, 0.18), 4));
+    // Shown after the hover delay, then faded in: both waited for, not timed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 10000));
+    const auto pillPaintedSolid = [&] {
+        image = render(&window, "tooltip", window.size());
+        const QRect pill = tip->pillFrame().toRect();
+        return near(pixel(image, pill.left() + 3, pill.center().y()), Color::rgb(0.17, 0.17, 0.18), 4);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(pillPaintedSolid, 10000));
 
     CorvelTrafficLights lights;
     image = render(&lights, "traffic-lights-idle");

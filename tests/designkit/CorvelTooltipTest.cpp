@@ -1,5 +1,6 @@
 #include "CorvelTooltip.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -81,7 +82,7 @@ TEST(CorvelTooltipTest, BlankTextDecoratesNothing)
     EXPECT_TRUE(CorvelTooltip::rendersPill(" a "));
 }
 
-TEST(CorvelTooltipTest, HoverShowsAfterTheDelayAndClickOrLeaveHides)
+TEST(CorvelTooltipTest, HoverShowsOnlyAfterTheDelayAndClickOrLeaveHides)
 {
     QWidget window;
     window.resize(400, 300);
@@ -93,43 +94,55 @@ TEST(CorvelTooltipTest, HoverShowsAfterTheDelayAndClickOrLeaveHides)
     EXPECT_EQ(button->accessibleName(), "Save Session");
     EXPECT_EQ(button->accessibleDescription(), "Shortcut Ctrl+S");
 
-    // Leaving within the delay: no pill.
+    // Before the delay: nothing, however many events run meanwhile. Timers may run late on a busy
+    // machine but never early, so the pill appears no sooner than the delay after the entry (a
+    // coarse timer may fire up to 5 % early).
+    QElapsedTimer sinceEntry;
+    sinceEntry.start();
     enter(button);
-    QTest::qWait(100);
-    leave(button);
-    QTest::qWait(400);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(tip->isShown());
+    EXPECT_TRUE(tip->isHovering());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 10000));
+    EXPECT_GE(sinceEntry.elapsed(), CorvelTooltip::hoverDelayMs * 95 / 100);
 
-    // Leaving and coming back within the delay: shown 350 ms after the first entry.
-    enter(button);
-    QTest::qWait(150);
-    leave(button);
-    enter(button);
-    QTest::qWait(250);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 2000));
+    // After the delay: the pill, below the anchor, centred, 8 points away, at most 220 wide.
     ASSERT_NE(tip->pill(), nullptr);
     EXPECT_TRUE(tip->pill()->isVisible());
-    // Below the anchor, centred, 8 points away; at most 220 wide.
     const QRectF pill = tip->pillFrame();
     EXPECT_NEAR(pill.top(), 144 + 8, 1);
     EXPECT_NEAR(pill.center().x(), 210, 1);
     EXPECT_LE(pill.width(), 220);
 
-    // A click dismisses at once; the button's own click still runs. (Wait first for the check
-    // the second entry scheduled: a check that finds the pointer inside shows a dismissed pill.)
-    QTest::qWait(150);
+    // Leaving hides at once; leaving within the delay never shows it.
+    leave(button);
+    EXPECT_FALSE(tip->isShown());
+    EXPECT_FALSE(tip->pill()->isVisible());
+    enter(button);
+    leave(button);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return tip->isShown(); }, CorvelTooltip::hoverDelayMs + 150));
+
+    // Leaving and coming back within the delay: the first entry's check finds the pointer
+    // inside and shows the pill.
+    enter(button);
+    leave(button);
+    enter(button);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 10000));
+
+    // A click dismisses at once; the button's own click still runs. (Wait first for every check
+    // the entries scheduled: a check that finds the pointer inside shows a dismissed pill.)
+    QTest::qWait(CorvelTooltip::hoverDelayMs + 50);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(tip->isShown());
     EXPECT_EQ(clicks, 1);
-    QTest::qWait(400);
-    EXPECT_FALSE(tip->isShown()); // dismissed: only a new entry brings it back
+    // Dismissed: only a new entry brings it back.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return tip->isShown(); }, CorvelTooltip::hoverDelayMs + 150));
 
     leave(button);
     enter(button);
-    // Shown once the delay has passed (waited for, not timed: a loaded machine runs timers late).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 10000));
     leave(button);
     EXPECT_FALSE(tip->isShown());
     EXPECT_FALSE(tip->pill()->isVisible());
@@ -151,14 +164,17 @@ TEST(CorvelTooltipTest, AutoHidesAfterFourSecondsAndStaysInItsContainer)
     window.show();
     CorvelTooltip* tip = CorvelTooltip::install(button, "Remove this clip from the list", std::nullopt, CorvelEdge::bottom);
     EXPECT_EQ(tip->containerBounds(), QRectF(100, 100, 200, 150));
+    QElapsedTimer sinceEntry;
+    sinceEntry.start();
     enter(button);
-    QTest::qWait(400);
-    ASSERT_TRUE(tip->isShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 10000));
     const QRectF pill = tip->pillFrame();
     EXPECT_NEAR(pill.left(), 108, 1);          // 8 inside the container's left edge
     EXPECT_NEAR(pill.bottom() + 1, 242, 1);    // pushed up to 8 above the container's bottom
-    QTest::qWait(4200);
-    EXPECT_FALSE(tip->isShown());
-    QTest::qWait(400);
-    EXPECT_FALSE(tip->isShown()); // stays hidden while the pointer rests
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->isShown(); }, 30000));
+    // Shown no sooner than the delay, hidden no sooner than four seconds after that.
+    EXPECT_GE(sinceEntry.elapsed(), CorvelTooltip::hoverDelayMs + CorvelTooltip::autoHideMs * 95 / 100);
+    EXPECT_TRUE(tip->isHovering());
+    // Stays hidden while the pointer rests.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return tip->isShown(); }, CorvelTooltip::hoverDelayMs + 150));
 }

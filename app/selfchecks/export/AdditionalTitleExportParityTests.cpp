@@ -10,11 +10,13 @@
 
 namespace {
 
-QStringList entryValues(const DialogueKeyword& line)
+// The entry values of one keyword block of the line and one title over it, labelled with the
+// line's text unless another label is given.
+QStringList entryValues(const DialogueKeyword& line, const QString& titleLabel = {})
 {
     const EditorKeyword block(line, 1.0, 2.0, ConfidenceLevel::high, true, false);
     ZusatztitelBlockData title;
-    title.label = line.displayText();
+    title.label = titleLabel.isEmpty() ? line.displayText() : titleLabel;
     title.startSeconds = 3.0;
     title.endSeconds = 4.0;
     const ClipTimelineEdits edits({block}, {title});
@@ -55,10 +57,17 @@ bool AdditionalTitleExportParityTests::runAll()
 
         const QStringList second = entryValues(line(4, QStringLiteral("Odile"), QStringLiteral("Hallo")));
         report.check(second.size() == 2 && second.first() == QStringLiteral("004 ODILE Hallo")
-                         && second.last() == QStringLiteral("004 Odile Hallo"),
-                     QStringLiteral("KNOWN divergence: a mixed-case character name is uppercased for the keyword marker "
-                                    "but ships as written for the Additional Title [%1]")
+                         && second.last() == QStringLiteral("004 ODILE Hallo"),
+                     QStringLiteral("a mixed-case character name is uppercased for the keyword marker and for the "
+                                    "Additional Title made from its line [%1]")
                          .arg(second.join(QStringLiteral(" | "))));
+
+        // A title whose label is not a script line's text ships as written.
+        const DialogueKeyword third = line(5, QStringLiteral("Odile"), QStringLiteral("Hallo"));
+        const QStringList typed = entryValues(third, QStringLiteral("Odile, off screen"));
+        report.check(typed.size() == 2 && typed.last() == QStringLiteral("Odile\u201A off screen"),
+                     QStringLiteral("a typed Additional Title keeps its label as written, commas swapped [%1]")
+                         .arg(typed.join(QStringLiteral(" | "))));
     }
 
     printStdout(QString());

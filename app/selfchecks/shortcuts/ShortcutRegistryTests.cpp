@@ -47,6 +47,72 @@ std::optional<ShortcutCenter::ImportSummary> tryImport(ShortcutCenter& center, c
     }
 }
 
+// Every enumerator of ShortcutAction, in declaration order, read from the enumeration and not
+// from the action table: the switch has no default, so a new enumerator without its line here is
+// a compiler warning, and the walk stops at the first value that is no enumerator.
+bool isDeclared(ShortcutAction action)
+{
+    switch (action) {
+    case ShortcutAction::playPause:
+    case ShortcutAction::stepBackFrame:
+    case ShortcutAction::stepForwardFrame:
+    case ShortcutAction::stepBackSecond:
+    case ShortcutAction::stepForwardSecond:
+    case ShortcutAction::previousClip:
+    case ShortcutAction::nextClip:
+    case ShortcutAction::previousEditPoint:
+    case ShortcutAction::nextEditPoint:
+    case ShortcutAction::previousKeywordEdge:
+    case ShortcutAction::nextKeywordEdge:
+    case ShortcutAction::nextCaption:
+    case ShortcutAction::previousCaption:
+    case ShortcutAction::setInPoint:
+    case ShortcutAction::setOutPoint:
+    case ShortcutAction::openKeywordPopup:
+    case ShortcutAction::confirmClip:
+    case ShortcutAction::removeSelectedKeyword:
+    case ShortcutAction::deselectAll:
+    case ShortcutAction::openTitleQuickAdd:
+    case ShortcutAction::deleteTitleAtPlayheadExtendingPrevious:
+    case ShortcutAction::deleteKeywordAtPlayheadExtendingPrevious:
+    case ShortcutAction::openKeywordReplacePicker:
+    case ShortcutAction::selectBlockAtPlayhead:
+    case ShortcutAction::zoomIn:
+    case ShortcutAction::zoomOut:
+    case ShortcutAction::zoomToFit:
+    case ShortcutAction::toggleSnapping:
+    case ShortcutAction::toggleDiscardAtPlayhead:
+    case ShortcutAction::toggleSkimming:
+    case ShortcutAction::copyKeywords:
+    case ShortcutAction::pasteKeywords:
+    case ShortcutAction::selectAllKeywords:
+    case ShortcutAction::saveSession:
+    case ShortcutAction::nextTitleEdge:
+    case ShortcutAction::previousTitleEdge:
+    case ShortcutAction::trimNearestEdgeToPlayhead:
+    case ShortcutAction::trimStart:
+    case ShortcutAction::trimEnd:
+    case ShortcutAction::rippleTrimStart:
+    case ShortcutAction::rippleTrimEnd:
+    case ShortcutAction::insertMissingKeywordAtPlayhead:
+    case ShortcutAction::quickAddKeywordAtPlayhead:
+    case ShortcutAction::replaceKeywordWithNext:
+    case ShortcutAction::replaceKeywordWithPrevious:
+    case ShortcutAction::toggleCurrentGroupDone:
+    case ShortcutAction::splitBlockAtPlayhead:
+        return true;
+    }
+    return false;
+}
+
+QList<ShortcutAction> declaredActions()
+{
+    QList<ShortcutAction> actions;
+    for (int value = 0; isDeclared(static_cast<ShortcutAction>(value)); ++value)
+        actions.append(static_cast<ShortcutAction>(value));
+    return actions;
+}
+
 std::optional<ShortcutAction> lookup(const ShortcutCenter& center, quint16 keyCode, const QString& characters,
                                      qint64 modifiers)
 {
@@ -63,11 +129,28 @@ bool ShortcutRegistryTests::runAll()
 
     r.section(QStringLiteral("Test 1: defaultBindings covers every ShortcutAction case (dictionary literals aren't exhaustiveness-checked)"));
     {
-        const QList<ShortcutAction>& cases = ShortcutActions::allCases();
-        const QSet<ShortcutAction> all(cases.cbegin(), cases.cend());
-        const QList<ShortcutAction> keys = defaults.keys();
-        r.check(all == QSet<ShortcutAction>(keys.cbegin(), keys.cend()),
-                QStringLiteral("every ShortcutAction case has a default binding, and vice versa"));
+        // The enumerators themselves, not the table the defaults are read from: a row missing
+        // from the table must show here as an action without a binding.
+        const QList<ShortcutAction> declared = declaredActions();
+        QList<int> unbound;
+        for (ShortcutAction action : declared) {
+            if (!defaults.contains(action))
+                unbound.append(static_cast<int>(action));
+        }
+        for (int value : unbound)
+            printStdout(QStringLiteral("  ✗ FAILED: enumerator %1 of ShortcutAction has no default binding").arg(value));
+        r.check(unbound.isEmpty() && defaults.size() == declared.size(),
+                QStringLiteral("every ShortcutAction case has a default binding, and vice versa [%1 cases, %2 bindings]")
+                    .arg(declared.size())
+                    .arg(defaults.size()));
+        r.check(ShortcutActions::allCases() == declared,
+                QStringLiteral("allCases() lists every ShortcutAction case once, in declaration order"));
+        bool identifiersRoundTrip = unbound.isEmpty();
+        for (ShortcutAction action : declared) {
+            if (identifiersRoundTrip && ShortcutActions::fromRawValue(ShortcutActions::rawValue(action)) != action)
+                identifiersRoundTrip = false;
+        }
+        r.check(identifiersRoundTrip, QStringLiteral("each case's identifier reads back as that case (the table is in case order)"));
     }
 
     r.section(QStringLiteral("Test 2: no two actions silently share the same default Shortcut"));

@@ -86,16 +86,8 @@ void testStoredCaptionsDifferFromWhatThisBuildWouldProduce(HarnessReport& r)
             QStringLiteral("the two disagree — so a migrated session's STORED captions are not what this build computes"));
 }
 
-void testStalenessPredicate(HarnessReport& r)
+EventDirectCaptions oneCaption()
 {
-    r.section(QStringLiteral("Test 2: the staleness predicate"));
-    r.check(kCurrentVersion > 0, QStringLiteral("there is a current caption-geometry version to compare against"));
-    AppState state;
-    checkEqual(r, qint64(state.eventDirectCaptionsGeometryVersion()), qint64(kCurrentVersion),
-               QStringLiteral("a fresh AppState starts at the current version"));
-    r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("…and is not stale"));
-    state.setEventDirectCaptionsGeometryVersion(0);
-    r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("version 0 but NO captions is not stale"));
     Caption caption;
     caption.text = QStringLiteral("x");
     caption.startTime = 0;
@@ -103,17 +95,64 @@ void testStalenessPredicate(HarnessReport& r)
     caption.clipName = QStringLiteral("3-3-2");
     EventDirectCaptions captions;
     captions.insert(QStringLiteral("3-3-2"), { caption });
-    state.setEventDirectCaptions(captions);
+    return captions;
+}
+
+// The v1 build's settings.json: the nine keys every version writes, then its stamp.
+const QByteArray kV1Settings =
+    "{\"similarityThreshold\":0.4,\"keywordHandleStartFrames\":0,\"keywordHandleEndFrames\":0,\n"
+    " \"selectedScenes\":[],\"autoSequenceGenerated\":false,\"eventClipCount\":1,\n"
+    " \"transcriptionLanguage\":\"de\",\"availableScenes\":[],\"completedClipGroups\":[],\n"
+    " \"isEventDirectMode\":true,\"eventDirectCaptionGeometryVersion\":1}";
+
+// The stamp a session's captions carry once its settings.json is loaded: an absent stamp counts
+// as 0, the rule session loading applies.
+std::optional<int> loadedStamp(const QByteArray& settingsJson)
+{
+    QString error;
+    const auto settings = SessionSettings::decode(settingsJson, &error);
+    if (!settings)
+        return std::nullopt;
+    return settings->eventDirectCaptionGeometryVersion.value_or(0);
+}
+
+void testStalenessPredicate(HarnessReport& r)
+{
+    r.section(QStringLiteral("Test 2: the staleness predicate"));
+    {
+        // The predicate's own boundary: with captions present, the stamps below the current
+        // version are stale and the current one is not.
+        AppState probe;
+        probe.setEventDirectCaptions(oneCaption());
+        bool boundaryAtCurrent = kCurrentVersion > 0;
+        for (int stamp = 0; stamp <= kCurrentVersion; ++stamp) {
+            probe.setEventDirectCaptionsGeometryVersion(stamp);
+            boundaryAtCurrent = boundaryAtCurrent && probe.eventDirectCaptionsAreStale() == (stamp < kCurrentVersion);
+        }
+        r.check(boundaryAtCurrent, QStringLiteral("there is a current caption-geometry version to compare against"));
+    }
+    AppState state;
+    checkEqual(r, qint64(state.eventDirectCaptionsGeometryVersion()), qint64(kCurrentVersion),
+               QStringLiteral("a fresh AppState starts at the current version"));
+    r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("…and is not stale"));
+    state.setEventDirectCaptionsGeometryVersion(0);
+    r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("version 0 but NO captions is not stale"));
+    state.setEventDirectCaptions(oneCaption());
     r.check(state.eventDirectCaptionsAreStale(), QStringLiteral("version 0 WITH captions is stale"));
     state.setEventDirectCaptionsGeometryVersion(kCurrentVersion);
     r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("a completed transcription run clears it"));
-    state.setEventDirectCaptionsGeometryVersion(1);
+    const int oneBehind = kCurrentVersion - 1;
+    state.setEventDirectCaptionsGeometryVersion(oneBehind);
     r.check(state.eventDirectCaptionsAreStale(),
-            QStringLiteral("a session exactly ONE caption-geometry version behind (v1 under v%1) is stale").arg(kCurrentVersion));
-    state.setEventDirectCaptionsGeometryVersion(1);
-    r.check(state.eventDirectCaptionsAreStale(),
+            QStringLiteral("a session exactly ONE caption-geometry version behind (v%1 under v%2) is stale")
+                .arg(oneBehind)
+                .arg(kCurrentVersion));
+    // A v1 session: the stamp its settings.json carries once loaded, not a number set by hand.
+    const std::optional<int> v1 = loadedStamp(kV1Settings);
+    state.setEventDirectCaptionsGeometryVersion(v1.value_or(kCurrentVersion));
+    r.check(v1 == 1 && state.eventDirectCaptionsAreStale(),
             QStringLiteral("a v1 session (post-#579, pre-#587) is stale under v%1").arg(kCurrentVersion));
-    state.setEventDirectCaptionsGeometryVersion(3);
+    state.setEventDirectCaptionsGeometryVersion(kCurrentVersion + 1);
     r.check(!state.eventDirectCaptionsAreStale(), QStringLiteral("a stamp from a NEWER build is not reported stale"));
 }
 
@@ -124,12 +163,7 @@ void testSessionSettingsRoundTrip(HarnessReport& r)
         "{\"similarityThreshold\":0.4,\"keywordHandleStartFrames\":0,\"keywordHandleEndFrames\":0,\n"
         " \"selectedScenes\":[],\"autoSequenceGenerated\":false,\"eventClipCount\":1,\n"
         " \"transcriptionLanguage\":\"de\",\"availableScenes\":[],\"completedClipGroups\":[]}";
-    const QByteArray v1 =
-        "{\"similarityThreshold\":0.4,\"keywordHandleStartFrames\":0,\"keywordHandleEndFrames\":0,\n"
-        " \"selectedScenes\":[],\"autoSequenceGenerated\":false,\"eventClipCount\":1,\n"
-        " \"transcriptionLanguage\":\"de\",\"availableScenes\":[],\"completedClipGroups\":[],\n"
-        " \"isEventDirectMode\":true,\"eventDirectCaptionGeometryVersion\":1}";
-
+    const QByteArray& v1 = kV1Settings;
     QString error;
     if (const auto settings = SessionSettings::decode(legacy, &error)) {
         r.check(true, QStringLiteral("legacy settings.json decodes"));
@@ -146,7 +180,10 @@ void testSessionSettingsRoundTrip(HarnessReport& r)
             ? std::optional<qint64>(*settings->eventDirectCaptionGeometryVersion) : std::nullopt;
         checkEqual(r, stamp, std::optional<qint64>(1),
                    QStringLiteral("a settings.json stamped by the v1 build decodes as 1 (Yarrowby counter-check on 14b5e4f)"));
-        r.check(settings->captionGeometryVersionOnLoad() < kCurrentVersion,
+        AppState loaded;
+        loaded.setEventDirectCaptions(oneCaption());
+        loaded.setEventDirectCaptionsGeometryVersion(settings->captionGeometryVersionOnLoad());
+        r.check(loaded.eventDirectCaptionsAreStale(),
                 QStringLiteral("…which is below the current v%1, so the loaded session is flagged stale").arg(kCurrentVersion));
     } else {
         r.check(false, QStringLiteral("v1 settings.json decodes: ") + error);

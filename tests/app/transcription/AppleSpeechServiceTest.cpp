@@ -25,14 +25,6 @@ TranscriptionSegment piece(const QString& text, double start, double end, double
     return segment;
 }
 
-QStringList texts(const QList<TranscriptionSegment>& segments)
-{
-    QStringList list;
-    for (const TranscriptionSegment& segment : segments)
-        list.append(segment.text);
-    return list;
-}
-
 QStringList tempFilesNamed(const QString& prefix)
 {
     return QDir(AppPaths::privateTempFolder()).entryList({ prefix + QStringLiteral("*") }, QDir::Files);
@@ -55,74 +47,63 @@ SpeechRecognitionResult finalResult(const QStringList& words)
 
 // MARK: - Sentence joining
 
-TEST(AppleSpeechServiceTest, CommaAndFullStopEachCloseASegmentWithTheirConfidence)
+TEST(AppleSpeechServiceTest, SentenceJoining)
 {
-    const QList<TranscriptionSegment> pieces = {
-        piece(QStringLiteral("Hello"), 0.0, 0.4, 0.9),
-        piece(QStringLiteral("there,"), 0.5, 0.9, 0.6),
-        piece(QStringLiteral("good"), 1.2, 1.5, 0.8),
-        piece(QStringLiteral("morning."), 1.6, 2.1, 0.7),
+    struct Expected {
+        QString text;
+        double start;
+        double end;
+        double confidence;
     };
-    const auto segments = AppleSpeechRecognition::combineSegmentsIntoSentences(pieces);
-    ASSERT_EQ(segments.size(), 2);
-    EXPECT_EQ(texts(segments), QStringList({ QStringLiteral("Hello there,"), QStringLiteral("good morning.") }));
-    EXPECT_DOUBLE_EQ(segments[0].startTime, 0.0);
-    EXPECT_DOUBLE_EQ(segments[0].endTime, 0.9);
-    EXPECT_DOUBLE_EQ(segments[0].confidence, 0.6);
-    EXPECT_DOUBLE_EQ(segments[1].startTime, 1.2);
-    EXPECT_DOUBLE_EQ(segments[1].endTime, 2.1);
-    EXPECT_DOUBLE_EQ(segments[1].confidence, 0.7);
-    for (const auto& segment : segments) {
-        EXPECT_FALSE(segment.speakerId.has_value());
-        EXPECT_FALSE(segment.words.has_value());
-    }
-}
-
-TEST(AppleSpeechServiceTest, LeftoverPiecesFormALastSegmentWithFullConfidence)
-{
-    const auto segments = AppleSpeechRecognition::combineSegmentsIntoSentences({
-        piece(QStringLiteral("Stop!"), 0, 1, 0.4),
-        piece(QStringLiteral("why"), 2, 3, 0.2),
-        piece(QStringLiteral("not"), 3, 4, 0.3),
-    });
-    ASSERT_EQ(segments.size(), 2);
-    EXPECT_EQ(segments[1].text, QStringLiteral("why not"));
-    EXPECT_DOUBLE_EQ(segments[1].startTime, 2);
-    EXPECT_DOUBLE_EQ(segments[1].endTime, 4);
-    EXPECT_DOUBLE_EQ(segments[1].confidence, 1.0);
-    EXPECT_TRUE(AppleSpeechRecognition::combineSegmentsIntoSentences({}).isEmpty());
-}
-
-TEST(AppleSpeechServiceTest, LoneMarkGetsASpaceAndQuestionMarkCloses)
-{
-    const auto segments = AppleSpeechRecognition::combineSegmentsIntoSentences({
-        piece(QStringLiteral("really"), 0, 1, 0.5),
-        piece(QStringLiteral("."), 1, 1.1, 0.4),
-        piece(QStringLiteral("You?"), 2, 3, 0.3),
-    });
-    EXPECT_EQ(texts(segments), QStringList({ QStringLiteral("really ."), QStringLiteral("You?") }));
-    EXPECT_DOUBLE_EQ(segments[0].confidence, 0.4);
-    EXPECT_DOUBLE_EQ(segments[1].confidence, 0.3);
-}
-
-TEST(AppleSpeechServiceTest, RunWithoutMarksIsCutAtTheHundredAndFirstCharacter)
-{
+    struct Case {
+        const char* name;
+        QList<TranscriptionSegment> pieces;
+        QList<Expected> segments;
+    };
     // Ten-letter words: after nine the text has 98 characters, the tenth brings it to 109.
-    QList<TranscriptionSegment> pieces;
-    for (int i = 0; i < 12; ++i)
-        pieces.append(piece(QStringLiteral("abcdefghi") + QChar(u'a' + i), i, i + 1, 0.1 * (i % 10)));
-    const auto segments = AppleSpeechRecognition::combineSegmentsIntoSentences(pieces);
-    ASSERT_EQ(segments.size(), 2);
-    EXPECT_EQ(segments[0].text.size(), 109);
-    EXPECT_DOUBLE_EQ(segments[0].endTime, 10);
-    EXPECT_DOUBLE_EQ(segments[0].confidence, 0.9);
-    EXPECT_EQ(segments[1].text, QStringLiteral("abcdefghik abcdefghil"));
-    EXPECT_DOUBLE_EQ(segments[1].startTime, 10);
-    EXPECT_DOUBLE_EQ(segments[1].confidence, 1.0);
-
-    // Exactly 100 characters do not close a segment.
+    QList<TranscriptionSegment> tenLetterWords;
+    QStringList firstTen;
+    for (int i = 0; i < 12; ++i) {
+        tenLetterWords.append(piece(QStringLiteral("abcdefghi") + QChar(u'a' + i), i, i + 1, 0.1 * (i % 10)));
+        if (i < 10)
+            firstTen.append(tenLetterWords.last().text);
+    }
     const QString hundred(100, QLatin1Char('x'));
-    EXPECT_EQ(AppleSpeechRecognition::combineSegmentsIntoSentences({ piece(hundred, 0, 1, 0.5) })[0].confidence, 1.0);
+    const Case cases[] = {
+        { "a comma and a full stop each close a segment with their confidence",
+          { piece(QStringLiteral("Hello"), 0.0, 0.4, 0.9), piece(QStringLiteral("there,"), 0.5, 0.9, 0.6),
+            piece(QStringLiteral("good"), 1.2, 1.5, 0.8), piece(QStringLiteral("morning."), 1.6, 2.1, 0.7) },
+          { { QStringLiteral("Hello there,"), 0.0, 0.9, 0.6 }, { QStringLiteral("good morning."), 1.2, 2.1, 0.7 } } },
+        { "leftover pieces form a last segment with full confidence",
+          { piece(QStringLiteral("Stop!"), 0, 1, 0.4), piece(QStringLiteral("why"), 2, 3, 0.2),
+            piece(QStringLiteral("not"), 3, 4, 0.3) },
+          { { QStringLiteral("Stop!"), 0, 1, 0.4 }, { QStringLiteral("why not"), 2, 4, 1.0 } } },
+        { "no pieces, no segments", {}, {} },
+        { "a lone mark gets a space and a question mark closes",
+          { piece(QStringLiteral("really"), 0, 1, 0.5), piece(QStringLiteral("."), 1, 1.1, 0.4),
+            piece(QStringLiteral("You?"), 2, 3, 0.3) },
+          { { QStringLiteral("really ."), 0, 1.1, 0.4 }, { QStringLiteral("You?"), 2, 3, 0.3 } } },
+        { "a run without marks is cut at the hundred and first character",
+          tenLetterWords,
+          { { firstTen.join(QLatin1Char(' ')), 0, 10, 0.9 }, { QStringLiteral("abcdefghik abcdefghil"), 10, 12, 1.0 } } },
+        { "exactly 100 characters do not close a segment",
+          { piece(hundred, 0, 1, 0.5) },
+          { { hundred, 0, 1, 1.0 } } },
+    };
+    ASSERT_EQ(firstTen.join(QLatin1Char(' ')).size(), 109);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto segments = AppleSpeechRecognition::combineSegmentsIntoSentences(c.pieces);
+        ASSERT_EQ(segments.size(), c.segments.size());
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i].text, c.segments[i].text);
+            EXPECT_DOUBLE_EQ(segments[i].startTime, c.segments[i].start);
+            EXPECT_DOUBLE_EQ(segments[i].endTime, c.segments[i].end);
+            EXPECT_DOUBLE_EQ(segments[i].confidence, c.segments[i].confidence);
+            EXPECT_FALSE(segments[i].speakerId.has_value());
+            EXPECT_FALSE(segments[i].words.has_value());
+        }
+    }
 }
 
 // MARK: - Raw pieces and callbacks

@@ -26,70 +26,72 @@ SpeechTimeRange at(double start, double end)
 
 }
 
-TEST(SpeechAnalyzerServiceTest, SentencesFromSeparateResultsOrFromRunsOfOneResult)
+TEST(SpeechAnalyzerServiceTest, SegmentsFromResults)
 {
-    const QList<TranscriptionSegment> separate = SpeechAnalyzerService::assembleSegments(
-        {result(0, 2, {run(QStringLiteral("Hello there."), at(0.1, 1.9))}),
-         result(2, 4, {run(QStringLiteral(" Who are you?"), at(2.2, 3.8))})});
-    ASSERT_EQ(texts(separate), QStringList({"Hello there.", "Who are you?"}));
-
-    const QList<TranscriptionSegment> runs = SpeechAnalyzerService::assembleSegments(
-        {result(0, 4, {run(QStringLiteral("Hello "), at(0.1, 0.6)), run(QStringLiteral("there."), at(0.7, 1.9)),
-                       run(QStringLiteral(" Who "), at(2.2, 2.5)), run(QStringLiteral("are you?"), at(2.6, 3.8))})});
-    ASSERT_EQ(texts(runs), QStringList({"Hello there.", "Who are you?"}));
-    EXPECT_DOUBLE_EQ(runs[0].startTime, 0.1);
-    EXPECT_DOUBLE_EQ(runs[0].endTime, 1.9);
-    EXPECT_DOUBLE_EQ(runs[1].startTime, 2.2);
-    EXPECT_DOUBLE_EQ(runs[1].endTime, 3.8);
-    for (const TranscriptionSegment& s : runs) {
-        EXPECT_DOUBLE_EQ(s.confidence, 1.0);
-        EXPECT_FALSE(s.words.has_value());
-        EXPECT_FALSE(s.speakerId.has_value());
-    }
-}
-
-TEST(SpeechAnalyzerServiceTest, UntimedFirstRunTakesTheWholeResultAndLaterRunsMoveTheEnd)
-{
-    const QList<TranscriptionSegment> segments = SpeechAnalyzerService::assembleSegments(
-        {result(5, 9, {run(QStringLiteral("Come ")), run(QStringLiteral("here"), at(6.0, 6.5)), run(QStringLiteral("!"))})});
-    ASSERT_EQ(segments.size(), 1);
-    EXPECT_EQ(segments[0].text, QStringLiteral("Come here!"));
-    EXPECT_DOUBLE_EQ(segments[0].startTime, 5);
-    EXPECT_DOUBLE_EQ(segments[0].endTime, 6.5);
-}
-
-TEST(SpeechAnalyzerServiceTest, LongTextIsCutAbove150CharactersAndOtherMarksCarryOn)
-{
+    struct Expected {
+        QString text;
+        std::optional<double> start; // unchecked when absent
+        std::optional<double> end;
+    };
+    enum class Kind { sentences, dictation };
+    struct Case {
+        const char* name;
+        Kind kind;
+        QList<SpeechAnalyzerResult> results;
+        QList<Expected> segments;
+    };
     const QString run150(150, QLatin1Char('a'));
-    // Exactly 150 characters does not cut; the next run that reaches 151 does.
-    QList<TranscriptionSegment> segments = SpeechAnalyzerService::assembleSegments(
-        {result(0, 1, {run(run150, at(0, 1))}), result(1, 2, {run(QStringLiteral("b"), at(1, 2)), run(QStringLiteral(" c"), at(2, 3))})});
-    ASSERT_EQ(segments.size(), 2);
-    EXPECT_EQ(segments[0].text, run150 + QStringLiteral("b"));
-    EXPECT_DOUBLE_EQ(segments[0].endTime, 2);
-    EXPECT_EQ(segments[1].text, QStringLiteral("c")); // pending text at the end, no final mark
-
-    // Ellipsis, semicolon, colon and comma do not end a segment.
-    segments = SpeechAnalyzerService::assembleSegments(
-        {result(0, 1, {run(QStringLiteral("Wait\u2026"), at(0, 1))}), result(1, 2, {run(QStringLiteral(" so;"), at(1, 2))}),
-         result(2, 3, {run(QStringLiteral(" then:"), at(2, 3))}), result(3, 4, {run(QStringLiteral(" yes,"), at(3, 4))}),
-         result(4, 5, {run(QStringLiteral(" go."), at(4, 5))})});
-    ASSERT_EQ(texts(segments), QStringList({"Wait\u2026 so; then: yes, go."}));
-    EXPECT_DOUBLE_EQ(segments[0].startTime, 0);
-    EXPECT_DOUBLE_EQ(segments[0].endTime, 5);
-
-    // Blank results give nothing.
-    EXPECT_TRUE(SpeechAnalyzerService::assembleSegments({result(0, 1, {run(QStringLiteral("  \n"))})}).isEmpty());
-}
-
-TEST(SpeechAnalyzerServiceTest, DictationGivesOneSegmentPerNonEmptyResult)
-{
-    const QList<TranscriptionSegment> segments = SpeechAnalyzerService::dictationSegments(
-        {result(0, 2, {run(QStringLiteral(" Hello "), at(0, 1)), run(QStringLiteral("Anna"))}), result(2, 3, {run(QStringLiteral("  "))}),
-         result(3, 5, {run(QStringLiteral("no stop here"))})});
-    ASSERT_EQ(texts(segments), QStringList({"Hello Anna", "no stop here"}));
-    EXPECT_DOUBLE_EQ(segments[1].startTime, 3);
-    EXPECT_DOUBLE_EQ(segments[1].endTime, 5);
+    const Case cases[] = {
+        { "sentences from separate results", Kind::sentences,
+          { result(0, 2, { run(QStringLiteral("Hello there."), at(0.1, 1.9)) }),
+            result(2, 4, { run(QStringLiteral(" Who are you?"), at(2.2, 3.8)) }) },
+          { { QStringLiteral("Hello there."), {}, {} }, { QStringLiteral("Who are you?"), {}, {} } } },
+        { "sentences from the runs of one result", Kind::sentences,
+          { result(0, 4, { run(QStringLiteral("Hello "), at(0.1, 0.6)), run(QStringLiteral("there."), at(0.7, 1.9)),
+                           run(QStringLiteral(" Who "), at(2.2, 2.5)), run(QStringLiteral("are you?"), at(2.6, 3.8)) }) },
+          { { QStringLiteral("Hello there."), 0.1, 1.9 }, { QStringLiteral("Who are you?"), 2.2, 3.8 } } },
+        { "an untimed first run takes the whole result and later runs move the end", Kind::sentences,
+          { result(5, 9, { run(QStringLiteral("Come ")), run(QStringLiteral("here"), at(6.0, 6.5)), run(QStringLiteral("!")) }) },
+          { { QStringLiteral("Come here!"), 5, 6.5 } } },
+        // Exactly 150 characters does not cut; the next run that reaches 151 does; pending text at
+        // the end, without a final mark, is a segment too.
+        { "long text is cut above 150 characters", Kind::sentences,
+          { result(0, 1, { run(run150, at(0, 1)) }),
+            result(1, 2, { run(QStringLiteral("b"), at(1, 2)), run(QStringLiteral(" c"), at(2, 3)) }) },
+          { { run150 + QStringLiteral("b"), {}, 2 }, { QStringLiteral("c"), {}, {} } } },
+        { "ellipsis, semicolon, colon and comma do not end a segment", Kind::sentences,
+          { result(0, 1, { run(QStringLiteral("Wait\u2026"), at(0, 1)) }), result(1, 2, { run(QStringLiteral(" so;"), at(1, 2)) }),
+            result(2, 3, { run(QStringLiteral(" then:"), at(2, 3)) }), result(3, 4, { run(QStringLiteral(" yes,"), at(3, 4)) }),
+            result(4, 5, { run(QStringLiteral(" go."), at(4, 5)) }) },
+          { { QStringLiteral("Wait\u2026 so; then: yes, go."), 0, 5 } } },
+        { "blank results give nothing", Kind::sentences, { result(0, 1, { run(QStringLiteral("  \n")) }) }, {} },
+        { "dictation gives one segment per non-empty result", Kind::dictation,
+          { result(0, 2, { run(QStringLiteral(" Hello "), at(0, 1)), run(QStringLiteral("Anna")) }),
+            result(2, 3, { run(QStringLiteral("  ")) }), result(3, 5, { run(QStringLiteral("no stop here")) }) },
+          { { QStringLiteral("Hello Anna"), {}, {} }, { QStringLiteral("no stop here"), 3, 5 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TranscriptionSegment> segments = c.kind == Kind::sentences
+            ? SpeechAnalyzerService::assembleSegments(c.results)
+            : SpeechAnalyzerService::dictationSegments(c.results);
+        ASSERT_EQ(segments.size(), c.segments.size()) << texts(segments).join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const Expected& expected = c.segments[i];
+            EXPECT_EQ(segments[i].text, expected.text);
+            if (expected.start) {
+                EXPECT_DOUBLE_EQ(segments[i].startTime, *expected.start);
+            }
+            if (expected.end) {
+                EXPECT_DOUBLE_EQ(segments[i].endTime, *expected.end);
+            }
+            if (c.kind == Kind::sentences) {
+                EXPECT_DOUBLE_EQ(segments[i].confidence, 1.0);
+                EXPECT_FALSE(segments[i].words.has_value());
+                EXPECT_FALSE(segments[i].speakerId.has_value());
+            }
+        }
+    }
 }
 
 TEST(SpeechAnalyzerServiceTest, LocaleTableAndBcp47Matching)

@@ -37,47 +37,58 @@ DiarizationResult turns(std::initializer_list<SpeakerTurn> list)
 
 }
 
-TEST(TranscriptSegmenterTest, PunctuationTokensBecomeWordsOfTheirOwn)
+TEST(TranscriptSegmenterTest, MergingSubwordTokens)
 {
-    const QList<TranscriptionWord> words = TranscriptSegmenter::mergeSubwordTokens(
-        {token(QStringLiteral("▁Hello"), 0.0, 0.4, 0.8f), token(QStringLiteral(","), 0.4, 0.5, 0.6f),
-         token(QStringLiteral("▁world"), 0.6, 1.0), token(QStringLiteral("."), 1.0, 1.1)});
-    EXPECT_EQ(texts(words), QStringList({"Hello", ",", "world", "."}));
-    EXPECT_DOUBLE_EQ(words[0].startTime, 0.0);
-    EXPECT_DOUBLE_EQ(words[0].endTime, 0.4);
-    EXPECT_NEAR(words[0].confidence, 0.8, 1e-6);
-    EXPECT_NEAR(words[1].confidence, 0.6, 1e-6);
-}
+    struct Expected {
+        QString text;
+        std::optional<double> start; // unchecked when absent
+        std::optional<double> end;
+        std::optional<double> confidence;
+    };
+    struct Case {
+        const char* name;
+        QList<AsrTokenTiming> tokens;
+        QList<Expected> words;
+    };
+    const Case cases[] = {
+        { "punctuation tokens become words of their own",
+          { token(QStringLiteral("▁Hello"), 0.0, 0.4, 0.8f), token(QStringLiteral(","), 0.4, 0.5, 0.6f),
+            token(QStringLiteral("▁world"), 0.6, 1.0), token(QStringLiteral("."), 1.0, 1.1) },
+          { { QStringLiteral("Hello"), 0.0, 0.4, 0.8 }, { QStringLiteral(","), {}, {}, 0.6 },
+            { QStringLiteral("world"), {}, {}, {} }, { QStringLiteral("."), {}, {}, {} } } },
+        // " un" + "believ" + "able" is one word; a leading space or "▁" starts the next.
+        { "subword tokens join until the next word start",
+          { token(QStringLiteral(" un"), 0.0, 0.2, 0.9f), token(QStringLiteral("believ"), 0.2, 0.4, 0.6f),
+            token(QStringLiteral("able"), 0.4, 0.7, 0.3f), token(QStringLiteral(" story"), 0.8, 1.2, 1.0f) },
+          { { QStringLiteral("unbelievable"), 0.0, 0.7, 0.6 }, { QStringLiteral("story"), {}, {}, {} } } },
+        { "a marker-only token gives confidence but not time",
+          { token(QStringLiteral("▁"), 0.0, 0.1, 0.2f), token(QStringLiteral("Go"), 0.5, 0.8, 1.0f) },
+          { { QStringLiteral("Go"), 0.5, 0.8, 0.6 } } },
+        { "empty tokens give no words", { token(QString(), 0, 1), token(QString(), 1, 2) }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TranscriptionWord> words = TranscriptSegmenter::mergeSubwordTokens(c.tokens);
+        ASSERT_EQ(words.size(), c.words.size()) << texts(words).join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const Expected& expected = c.words[i];
+            EXPECT_EQ(words[i].text, expected.text);
+            if (expected.start) {
+                EXPECT_DOUBLE_EQ(words[i].startTime, *expected.start);
+            }
+            if (expected.end) {
+                EXPECT_DOUBLE_EQ(words[i].endTime, *expected.end);
+            }
+            if (expected.confidence) {
+                EXPECT_NEAR(words[i].confidence, *expected.confidence, 1e-6);
+            }
+        }
+    }
 
-TEST(TranscriptSegmenterTest, SubwordTokensJoinUntilTheNextWordStart)
-{
-    // " un" + "believ" + "able" is one word; a leading space or "▁" starts the next.
-    const QList<TranscriptionWord> words = TranscriptSegmenter::mergeSubwordTokens(
-        {token(QStringLiteral(" un"), 0.0, 0.2, 0.9f), token(QStringLiteral("believ"), 0.2, 0.4, 0.6f),
-         token(QStringLiteral("able"), 0.4, 0.7, 0.3f), token(QStringLiteral(" story"), 0.8, 1.2, 1.0f)});
-    ASSERT_EQ(texts(words), QStringList({"unbelievable", "story"}));
-    EXPECT_DOUBLE_EQ(words[0].startTime, 0.0);
-    EXPECT_DOUBLE_EQ(words[0].endTime, 0.7);
-    EXPECT_NEAR(words[0].confidence, 0.6, 1e-6);
-}
-
-TEST(TranscriptSegmenterTest, MarkerOnlyTokenGivesConfidenceButNotTime)
-{
-    const QList<TranscriptionWord> words = TranscriptSegmenter::mergeSubwordTokens(
-        {token(QStringLiteral("▁"), 0.0, 0.1, 0.2f), token(QStringLiteral("Go"), 0.5, 0.8, 1.0f)});
-    ASSERT_EQ(words.size(), 1);
-    EXPECT_EQ(words[0].text, QStringLiteral("Go"));
-    EXPECT_DOUBLE_EQ(words[0].startTime, 0.5);
-    EXPECT_DOUBLE_EQ(words[0].endTime, 0.8);
-    EXPECT_NEAR(words[0].confidence, 0.6, 1e-6);
-}
-
-TEST(TranscriptSegmenterTest, EmptyTokensGiveNoWordsAndNoSegments)
-{
+    // Empty tokens give no segments either.
     AsrResult result;
     result.text = QStringLiteral("");
     result.tokenTimings = QList<AsrTokenTiming>{token(QString(), 0, 1), token(QString(), 1, 2)};
-    EXPECT_TRUE(TranscriptSegmenter::mergeSubwordTokens(*result.tokenTimings).isEmpty());
     EXPECT_TRUE(TranscriptSegmenter::processResults(result, std::nullopt, SegmentationMode::sentence).isEmpty());
 }
 

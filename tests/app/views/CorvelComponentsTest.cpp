@@ -78,14 +78,13 @@ TEST(CorvelComponentsTest, SectionsDropZonesBackgroundsAndDividers)
     EXPECT_TRUE(dash);
     EXPECT_TRUE(gap);
     zone.setDropTargeted(true);
-    QTest::qWait(200);
-    EXPECT_DOUBLE_EQ(zone.targetedAmount(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zone.targetedAmount() == 1.0; }, 10000));
     image = render(&zone, "app-drop-zone-targeted", QSize(260, 120));
     EXPECT_TRUE(near(QColor(image.pixel(130, 1)), corvel::Color::corvelAccent(), 6));
 
     GlassDropZone borderless(new QLabel("x"), false);
     borderless.setDropTargeted(true);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return borderless.targetedAmount() == 1.0; }, 10000));
     image = render(&borderless, "app-drop-zone-borderless", QSize(100, 60));
     EXPECT_TRUE(near(QColor(image.pixel(50, 1)), corvel::Color::corvelBase()));
 

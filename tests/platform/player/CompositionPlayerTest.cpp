@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,14 +32,6 @@ QString makeClip(const QString& dir, const QString& rate = QStringLiteral("24"))
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     return path;
-}
-
-void wait(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 MediaComposition wholeClip(const QString& path, const MediaTime& lead = MediaTimeOps::zero())
@@ -69,28 +62,37 @@ TEST(CompositionPlayer, LoadsSeeksToAFramePlaysAndReportsThePosition)
         ready = true;
         readyDuration = d;
     });
-    ASSERT_TRUE(waitUntil([&] { return ready; }));
+    ASSERT_TRUE(waitUntil([&] { return ready; }, 60000));
     EXPECT_NEAR(readyDuration, 4.0, 0.05);
 
     // Frame 36 at 24 fps.
     bool landed = false;
     player.seek(36.0 / 24, [&] { landed = true; });
-    ASSERT_TRUE(waitUntil([&] { return landed; }));
+    ASSERT_TRUE(waitUntil([&] { return landed; }, 60000));
     EXPECT_DOUBLE_EQ(player.currentSeconds(), 1.5);
 
+    // Half a second of play, waited for (with the observer's reports and a picture) rather than
+    // timed: the clock of the player is the wall clock, so the position it reports is checked
+    // against the time that really passed between play and pause, however busy the machine is.
     std::vector<double> reports;
     player.setPeriodicTimeObserver(1.0 / 24, [&](double t) { reports.push_back(t); });
+    QElapsedTimer outer;
+    outer.start();
     player.play();
-    wait(500);
+    QElapsedTimer inner;
+    inner.start();
+    ASSERT_TRUE(waitUntil([&] { return inner.elapsed() >= 500 && reports.size() >= 6 && frames > 0; }, 60000));
+    const double playedAtLeast = inner.nsecsElapsed() / 1e9;
     player.pause();
+    const double playedAtMost = outer.nsecsElapsed() / 1e9;
     const double position = player.currentSeconds();
-    EXPECT_NEAR(position, 2.0, 0.15);
+    EXPECT_GE(position, std::min(1.5 + playedAtLeast, 4.0) - 1e-3);
+    EXPECT_LE(position, std::min(1.5 + playedAtMost, 4.0) + 1e-3);
     EXPECT_GE(reports.size(), 6u);
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i], reports[i - 1]);
     // Paused, the position stands.
-    wait(100);
-    EXPECT_DOUBLE_EQ(player.currentSeconds(), position);
+    EXPECT_FALSE(waitUntil([&] { return player.currentSeconds() != position; }, 200));
     EXPECT_GT(frames, 0) << "no picture reached the sink";
 }
 
@@ -130,13 +132,13 @@ TEST(CompositionPlayer, StopsAtEitherEndAndRunsBackwards)
     QObject::connect(&player, &CompositionPlayer::reachedEnd, [&ends] { ++ends; });
     player.seek(4.8);
     player.setRate(2);
-    ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 60000));
     EXPECT_DOUBLE_EQ(player.currentSeconds(), 5.0);
     EXPECT_EQ(player.rate(), 0);
 
     player.seek(0.3);
     player.setRate(-1);
-    ASSERT_TRUE(waitUntil([&] { return ends == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return ends == 2; }, 60000));
     EXPECT_DOUBLE_EQ(player.currentSeconds(), 0);
     // Seeks are limited to the composition.
     player.seek(-2);

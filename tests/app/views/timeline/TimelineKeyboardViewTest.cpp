@@ -75,10 +75,13 @@ TEST(TimelineKeyboardViewTest, JTappedWhileKIsHeldStepsOneFrameBack)
     Harness h;
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_K, "k", true);  // holding K does not stop again
+    // Released before the hold time: no event runs in between, so the hold check cannot fire
+    // however busy the machine is.
     h.press(Qt::Key_J, "j");
-    QTest::qWait(20);
     h.release(Qt::Key_J, "j");
-    QTest::qWait(300);
+    EXPECT_EQ(h.calls, (QStringList { "jkl 0", "arrow -1" }));
+    // Nothing more comes once the hold time has passed: the tap stopped the hold check.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return h.calls.size() > 2; }, TimelineKeyboardView::kChordHoldMs + 200));
     h.release(Qt::Key_K, "k");
     EXPECT_EQ(h.calls, (QStringList { "jkl 0", "arrow -1" }));
 }
@@ -88,7 +91,7 @@ TEST(TimelineKeyboardViewTest, JHeldWhileKIsHeldPlaysReverseSlowMotion)
     Harness h;
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_J, "j");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 2; }, 10000));
     EXPECT_EQ(h.calls, (QStringList { "jkl 0", "slow rev" }));
     h.release(Qt::Key_J, "j");
     EXPECT_EQ(h.calls.last(), "slow end");
@@ -96,7 +99,7 @@ TEST(TimelineKeyboardViewTest, JHeldWhileKIsHeldPlaysReverseSlowMotion)
     // Releasing K first ends it the same way.
     h.calls.clear();
     h.press(Qt::Key_L, "l");  // K is still held: L arms the forward chord
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.calls.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.calls.isEmpty(); }, 10000));
     h.release(Qt::Key_K, "k");
     h.release(Qt::Key_L, "l");
     EXPECT_EQ(h.calls, (QStringList { "slow fwd", "slow end" }));
@@ -109,7 +112,7 @@ TEST(TimelineKeyboardViewTest, JWithoutKShuttlesAndARepeatAfterKArmsTheChord)
     h.press(Qt::Key_J, "j", true);  // dropped
     h.press(Qt::Key_K, "k");
     h.press(Qt::Key_J, "j", true);  // no longer dropped while K is held: arms the chord
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 3; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.calls.size() == 3; }, 10000));
     EXPECT_EQ(h.calls, (QStringList { "jkl -1", "jkl 0", "slow rev" }));
 }
 

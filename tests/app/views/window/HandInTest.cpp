@@ -109,9 +109,12 @@ TEST_F(HandInTest, FilesBeforeTheWindowWaitInOrder)
     EXPECT_EQ(state->audioFileURL(), QUrl::fromLocalFile(audio));
     EXPECT_EQ(state->statusMessage(), "Audio file loaded: sound.wav");
 
-    // An event saves at once once the autosave knows the state; not before.
+    // An event saves at once once the autosave knows the state; not before: this state is
+    // unknown to the program's session manager, so nothing is saved (compared with what the
+    // manager held before, whatever earlier tests of the process left there).
+    const QList<SessionInfo> before = SessionManager::shared().sessions();
     delegate.openFiles({ event });
-    EXPECT_TRUE(SessionManager::shared().sessions().isEmpty());
+    EXPECT_EQ(SessionManager::shared().sessions(), before);
 }
 
 TEST_F(HandInTest, SecondStartHandsItsFilesOverTheChannel)
