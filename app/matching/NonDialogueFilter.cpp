@@ -1,4 +1,5 @@
 #include "matching/NonDialogueFilter.h"
+#include "core/TextTrimming.h"
 
 #include "matching/MatcherTunables.h"
 
@@ -28,22 +29,6 @@ const QStringList& NonDialogueFilter::setCallPhrases()
     return phrases;
 }
 
-namespace {
-
-QString trimBlanksAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-}
-
 bool NonDialogueFilter::isLikelyNonDialogue(const Caption& caption)
 {
     const QString lowered = caption.text.toLower().trimmed();
@@ -52,7 +37,7 @@ bool NonDialogueFilter::isLikelyNonDialogue(const Caption& caption)
     QString stripped = lowered;
     stripped.remove(QLatin1Char('.'));
     stripped.remove(QLatin1Char(','));
-    stripped = trimBlanksAndTabs(stripped);
+    stripped = TextTrimming::trimSpacesAndTabs(stripped);
     const QStringList words = stripped.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() > 5)
         return false;

@@ -1,24 +1,11 @@
 #include "settings/ShortcutEditorModel.h"
+#include "core/TextTrimming.h"
 
 namespace ShortcutEditorModel {
 
-namespace {
-QString trimmedSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-}
-
 QList<ShortcutAction> filteredActions(const QString& search, const ShortcutCenter& center)
 {
-    const QString query = trimmedSpacesAndTabs(search).toLower();
+    const QString query = TextTrimming::trimSpacesAndTabs(search).toLower();
     if (query.isEmpty())
         return ShortcutActions::allCases();
     QList<ShortcutAction> result;

@@ -1,31 +1,16 @@
 #include "model/keywords/SceneMerge.h"
+#include "core/TextTrimming.h"
 
 #include <QStringList>
 #include <algorithm>
 
 namespace SceneMerge {
 
-namespace {
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-}
-
 QSet<QString> components(const QString& key)
 {
     QSet<QString> out;
     for (const QString& part : key.split(QLatin1Char(','), Qt::KeepEmptyParts))
-        out.insert(trimSpacesAndTabs(part));
+        out.insert(TextTrimming::trimSpacesAndTabs(part));
     return out;
 }
 

@@ -1,26 +1,11 @@
 #include "views/scripteditor/CharacterField.h"
+#include "core/TextTrimming.h"
 
 #include "scripteditor/ScriptDocumentStore.h"
 #include "views/scripteditor/CharacterSuggestionPanel.h"
 #include "views/scripteditor/EditorFocus.h"
 
 #include <QKeyEvent>
-
-namespace {
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
-}
 
 CharacterField::CharacterField(ScriptDocumentStore& store, const QUuid& id, EditorFocus& focus, QWidget* parent)
     : QLineEdit(parent)
@@ -65,7 +50,7 @@ QStringList CharacterField::suggestions() const
 QString CharacterField::currentName() const
 {
     const std::optional<DialogueKeyword> line = m_store.line(m_id);
-    return line ? trimSpacesAndTabs(line->character) : QString();
+    return line ? TextTrimming::trimSpacesAndTabs(line->character) : QString();
 }
 
 void CharacterField::refresh()
