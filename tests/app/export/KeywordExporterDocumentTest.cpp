@@ -201,8 +201,10 @@ TEST(KeywordExporterDocumentTest, HandlesAreClampedToTheClip)
         const auto xml = KeywordExporter::exportKeywordsFromEventDirect(kSource, {clip(QStringLiteral("A"))}, f.edits,
                                                                         f.store, options, 24, std::nullopt)
                              .xml;
-        const FCPXMLElement keyword = FCPXMLDocument::fromXmlString(xml).library().events().front()
-                                          .firstChild(FCPXMLElementKind::AssetClip).keywords().back();
+        // The document owns its elements: it must outlive the keyword read from it.
+        const FCPXMLDocument document = FCPXMLDocument::fromXmlString(xml);
+        const FCPXMLElement keyword =
+            document.library().events().front().firstChild(FCPXMLElementKind::AssetClip).keywords().back();
         return std::pair {keyword.start()->toSeconds(), keyword.duration()->toSeconds()};
     };
     EXPECT_EQ(keywordSpan(0), (std::pair {2.5, 0.5}));
