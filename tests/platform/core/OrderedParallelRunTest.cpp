@@ -17,9 +17,10 @@ namespace {
 // Work whose length varies from piece to piece, so later pieces often finish first.
 int busyWork(int index)
 {
-    volatile int sink = 0;
+    // Unsigned: the sum wraps by design, where a signed sum would overflow.
+    volatile unsigned sink = 0;
     for (int k = 0; k < (index % 5) * 20000; ++k)
-        sink = sink + k;
+        sink = sink + static_cast<unsigned>(k);
     return index * index;
 }
 
