@@ -320,32 +320,34 @@ void ScriptDocumentStore::moveLine(const QUuid& id, qsizetype toIndex, const QSt
     writeKeywords(std::move(lines));
 }
 
-void ScriptDocumentStore::moveLineUp(const QUuid& id)
+namespace {
+
+// Moves a line one place up (-1) or down (+1) within its scene; nothing at the scene's ends.
+void moveLineWithinScene(ScriptDocumentStore& store, const QUuid& id, qsizetype step)
 {
-    const std::optional<DialogueKeyword> found = line(id);
+    const std::optional<DialogueKeyword> found = store.line(id);
     if (!found)
         return;
-    const QString key = keyForScene(found->sceneNumber);
-    const QList<DialogueKeyword> sceneLines = linesForScene(key);
+    const QString key = ScriptDocumentStore::keyForScene(found->sceneNumber);
+    const QList<DialogueKeyword> sceneLines = store.linesForScene(key);
     qsizetype p = 0;
     while (p < sceneLines.size() && sceneLines[p].id != id)
         ++p;
-    if (p >= 1 && p < sceneLines.size())
-        moveLine(id, p - 1, key);
+    const qsizetype target = p + step;
+    if (p < sceneLines.size() && target >= 0 && target < sceneLines.size())
+        store.moveLine(id, target, key);
+}
+
+}
+
+void ScriptDocumentStore::moveLineUp(const QUuid& id)
+{
+    moveLineWithinScene(*this, id, -1);
 }
 
 void ScriptDocumentStore::moveLineDown(const QUuid& id)
 {
-    const std::optional<DialogueKeyword> found = line(id);
-    if (!found)
-        return;
-    const QString key = keyForScene(found->sceneNumber);
-    const QList<DialogueKeyword> sceneLines = linesForScene(key);
-    qsizetype p = 0;
-    while (p < sceneLines.size() && sceneLines[p].id != id)
-        ++p;
-    if (p < sceneLines.size() - 1)
-        moveLine(id, p + 1, key);
+    moveLineWithinScene(*this, id, +1);
 }
 
 void ScriptDocumentStore::setSuffix(const QUuid& id, const QString& suffix)
