@@ -135,8 +135,11 @@ void BM_FCPXMLDocumentVersusPugixml(benchmark::State& state)
     state.counters["pugixml_ms"] = 1000.0 * pugixmlSeconds / double(state.iterations());
     state.counters["model_ms"] = 1000.0 * modelSeconds / double(state.iterations());
     state.counters["ratio"] = ratio;
-    if (ratio > 1.15)
-        state.SkipWithError("the document model costs more than 1.15 times pugixml alone");
+    if (ratio > 1.15) {
+        const std::string why = "the document model costs more than 1.15 times pugixml alone (ratio "
+            + std::to_string(ratio) + ")";
+        state.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_FCPXMLDocumentVersusPugixml)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -171,8 +171,11 @@ void BM_WholeSessionRunAllCoresVersusOne(benchmark::State& bench)
     bench.counters["one_core_ms"] = 1000.0 * oneSeconds / double(bench.iterations());
     bench.counters["all_cores_ms"] = 1000.0 * allSeconds / double(bench.iterations());
     bench.counters["ratio"] = ratio;
-    if (cores >= 8 && ratio > 0.25)
-        bench.SkipWithError("all cores take more than a quarter of the one-core time");
+    if (cores >= 8 && ratio > 0.25) {
+        const std::string why = "all cores take more than a quarter of the one-core time (ratio "
+            + std::to_string(ratio) + ")";
+        bench.SkipWithError(why.c_str());
+    }
 }
 BENCHMARK(BM_WholeSessionRunAllCoresVersusOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -6,6 +6,7 @@
 #include "fcpxml/XMLSecurity.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace {
@@ -18,11 +19,40 @@ QString lastPathComponent(const QUrl& url)
     return QFileInfo(path).fileName();
 }
 
-bool fileExists(const QUrl& url)
-{
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    return !path.isEmpty() && QFileInfo::exists(path);
-}
+// Whether media files exist, asked once per file during one import. Offline media usually sit
+// in a few folders that are missing as a whole (an unmounted drive): a missing folder answers
+// for every file in it without asking the file system again.
+class FileExistence {
+public:
+    bool operator()(const QUrl& url)
+    {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+        if (path.isEmpty())
+            return false;
+        if (const auto known = m_files.constFind(path); known != m_files.constEnd())
+            return *known;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash > 0 ? path.left(slash) : QString();
+        bool exists = false;
+        if (folder.isEmpty() || folderExists(folder))
+            exists = QFileInfo::exists(path);
+        m_files.insert(path, exists);
+        return exists;
+    }
+
+private:
+    bool folderExists(const QString& folder)
+    {
+        if (const auto known = m_folders.constFind(folder); known != m_folders.constEnd())
+            return *known;
+        const bool exists = QFileInfo(folder).isDir();
+        m_folders.insert(folder, exists);
+        return exists;
+    }
+
+    QHash<QString, bool> m_files;
+    QHash<QString, bool> m_folders;
+};
 
 // The editing application's bookmark data cannot be resolved on this platform: no result, and
 // the import goes on with the media path as written.
@@ -31,12 +61,14 @@ std::optional<QUrl> resolveFCPBookmark(const QByteArray& /*bookmark*/)
     return std::nullopt;
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+// The text of UTF-8 bytes, decoded once; none when the bytes are not valid UTF-8.
+std::optional<QString> decodedUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 }
@@ -113,11 +145,13 @@ EventImportResult EventImporter::importEvent(const QUrl& from, const std::option
 
     // Read the document (the bundle's "Info.fcpxml" or the file itself) once, screen those
     // bytes for entity declarations and parse exactly them; they become the source text.
-    const FCPXMLDocument document = FCPXMLDocument::load(from, QStringLiteral("importEvent"));
+    const FCPXMLDocument document = FCPXMLDocument::load(from, QStringLiteral("importEvent"),
+                                                           FCPXMLDocument::SourceText::Keep);
     const QByteArray& sourceBytes = document.sourceData();
-    if (!isValidUtf8(sourceBytes))
+    std::optional<QString> decoded = decodedUtf8(sourceBytes);
+    if (!decoded)
         throw FCPXMLError(FCPXMLError::Code::InvalidUTF8, QStringLiteral("Invalid UTF-8 string"));
-    const QString sourceEventXML = QString::fromUtf8(sourceBytes);
+    const QString sourceEventXML = std::move(*decoded);
 
     // Choose the event: library events, then top-level events.
     const std::vector<FCPXMLElement> candidates = document.events();
@@ -139,6 +173,7 @@ EventImportResult EventImporter::importEvent(const QUrl& from, const std::option
         const std::vector<FCPXMLElement> resources = document.resources();
 
         // Asset tables.
+        FileExistence fileExists;
         AssetTables tables;
         for (const FCPXMLElement& resource : resources) {
             if (!resource.is(FCPXMLElementKind::Asset))

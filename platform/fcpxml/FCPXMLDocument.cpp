@@ -830,6 +830,7 @@ std::optional<QByteArray> FCPXMLElement::bookmark() const
 struct FCPXMLDocument::Private {
     pugi::xml_document doc;
     QByteArray source;
+    QByteArray parseBuffer; // the bytes an in-place parse points into; lives as long as doc
     QString path;
 };
 
@@ -886,11 +887,20 @@ QString FCPXMLDocument::documentFilePath(const QString& path)
     return path;
 }
 
-FCPXMLDocument FCPXMLDocument::parseScreened(QByteArray data, const QString& path)
+FCPXMLDocument FCPXMLDocument::parseScreened(QByteArray data, const QString& path, SourceText source)
 {
     FCPXMLDocument document;
-    const pugi::xml_parse_result result = document.d->doc.load_buffer(
-        data.constData(), size_t(data.size()), parseOptions(), pugi::encoding_auto);
+    pugi::xml_parse_result result;
+    if (source == SourceText::Keep) {
+        result = document.d->doc.load_buffer(data.constData(), size_t(data.size()), parseOptions(), pugi::encoding_auto);
+    } else {
+        // The parser writes into the buffer (terminators, decoded references), so it must be ours alone.
+        QByteArray& buffer = document.d->parseBuffer;
+        buffer = std::move(data);
+        buffer.detach();
+        result = document.d->doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()), parseOptions(),
+                                                     pugi::encoding_auto);
+    }
     if (!result) {
         throw FCPXMLError(FCPXMLError::Code::ParseFailed,
                           QStringLiteral("XML parse error at offset %1: %2")
@@ -903,30 +913,31 @@ FCPXMLDocument FCPXMLDocument::parseScreened(QByteArray data, const QString& pat
                           QStringLiteral("The document is not FCPXML: its root element is <%1>, not <fcpxml>.")
                               .arg(QString::fromUtf8(root.name())));
     }
-    document.d->source = std::move(data);
+    if (source == SourceText::Keep)
+        document.d->source = std::move(data);
     document.d->path = path;
     return document;
 }
 
-FCPXMLDocument FCPXMLDocument::load(const QString& path, const QString& context)
+FCPXMLDocument FCPXMLDocument::load(const QString& path, const QString& context, SourceText source)
 {
     const QString file = documentFilePath(path);
     QByteArray data = XMLSecurity::readScreenedFile(file, context);
-    return parseScreened(std::move(data), file);
+    return parseScreened(std::move(data), file, source);
 }
 
-FCPXMLDocument FCPXMLDocument::load(const QUrl& url, const QString& context)
+FCPXMLDocument FCPXMLDocument::load(const QUrl& url, const QString& context, SourceText source)
 {
     if (!url.isLocalFile())
         throw FCPXMLError(FCPXMLError::Code::NotAFileURL,
                           QStringLiteral("Not a file URL: %1").arg(url.toDisplayString()));
-    return load(url.toLocalFile(), context);
+    return load(url.toLocalFile(), context, source);
 }
 
 FCPXMLDocument FCPXMLDocument::fromData(const QByteArray& data, const QString& context)
 {
     XMLSecurity::rejectXMLEntityDeclarations(data, context);
-    return parseScreened(data, QString());
+    return parseScreened(data, QString(), SourceText::Keep);
 }
 
 FCPXMLDocument FCPXMLDocument::fromXmlString(const QString& xml)

@@ -283,17 +283,23 @@ public:
     static bool isBundlePath(const QString& path);
     // The document file of a path: "<bundle>/Info.fcpxml" for a bundle, else the path itself.
     static QString documentFilePath(const QString& path);
+    // Whether a loaded document keeps the bytes it was parsed from (sourceData()). Dropping
+    // them lets the parser work in the read buffer itself instead of a copy of it.
+    enum class SourceText { Drop, Keep };
     // Loads a file or a bundle; `context` names the reader in an entity refusal.
-    static FCPXMLDocument load(const QString& path, const QString& context = QStringLiteral("FCPXMLDocument"));
+    static FCPXMLDocument load(const QString& path, const QString& context = QStringLiteral("FCPXMLDocument"),
+                               SourceText source = SourceText::Drop);
     // The same for a URL; a URL that is not a local file URL throws NotAFileURL.
-    static FCPXMLDocument load(const QUrl& url, const QString& context = QStringLiteral("FCPXMLDocument"));
+    static FCPXMLDocument load(const QUrl& url, const QString& context = QStringLiteral("FCPXMLDocument"),
+                               SourceText source = SourceText::Drop);
     // Screens and parses bytes (the document keeps a copy as sourceData()).
     static FCPXMLDocument fromData(const QByteArray& data, const QString& context = QStringLiteral("FCPXMLDocument"));
     // The document-from-string operation: UTF-8 conversion (InvalidUTF8 for lone surrogates),
     // entity refusal with the context "FCPXML(xmlString:)", parse, model.
     static FCPXMLDocument fromXmlString(const QString& xml);
 
-    // The bytes the document was parsed from (empty for a created document).
+    // The bytes the document was parsed from (empty for a created document, and for a loaded
+    // one unless it was loaded with SourceText::Keep).
     const QByteArray& sourceData() const;
     // The file the document was loaded from ("Info.fcpxml" inside a bundle), else empty.
     const QString& sourcePath() const;
@@ -359,5 +365,5 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
-    static FCPXMLDocument parseScreened(QByteArray data, const QString& path);
+    static FCPXMLDocument parseScreened(QByteArray data, const QString& path, SourceText source);
 };

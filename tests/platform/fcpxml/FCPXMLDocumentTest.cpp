@@ -36,7 +36,13 @@ TEST(FCPXMLDocumentTest, LoadsAnEventFileWithTypedReads)
     const FCPXMLDocument doc = FCPXMLDocument::load(fixturePath(QStringLiteral("Event.fcpxml")));
     EXPECT_EQ(doc.version(), QStringLiteral("1.10"));
     EXPECT_TRUE(doc.sourcePath().endsWith(QStringLiteral("Event.fcpxml")));
-    EXPECT_FALSE(doc.sourceData().isEmpty());
+    EXPECT_TRUE(doc.sourceData().isEmpty());
+    // Parsed in place or from a copy of the kept bytes, the tree is the same.
+    FCPXMLDocument kept = FCPXMLDocument::load(fixturePath(QStringLiteral("Event.fcpxml")), QStringLiteral("test"),
+                                               FCPXMLDocument::SourceText::Keep);
+    EXPECT_FALSE(kept.sourceData().isEmpty());
+    FCPXMLDocument inPlace = FCPXMLDocument::load(fixturePath(QStringLiteral("Event.fcpxml")));
+    EXPECT_EQ(kept.toData(), inPlace.toData());
 
     // Resources in order, with kinds and look-ups.
     const std::vector<FCPXMLElement> resources = doc.resources();
@@ -242,7 +248,8 @@ TEST(FCPXMLDocumentTest, RealExportsLoadRoundTripAndValidate)
     int identical = 0;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
-        FCPXMLDocument doc = FCPXMLDocument::load(folder.filePath(name));
+        FCPXMLDocument doc = FCPXMLDocument::load(folder.filePath(name), QStringLiteral("test"),
+                                                  FCPXMLDocument::SourceText::Keep);
         EXPECT_FALSE(doc.resources().empty());
         EXPECT_FALSE(doc.events().empty());
 
