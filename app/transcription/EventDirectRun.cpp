@@ -13,10 +13,12 @@
 
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 const QString kComponent = QStringLiteral("EventDirect");
@@ -62,15 +64,8 @@ struct EventDirectRun::Job {
     bool forceRefresh = false;
     QUuid token;
     bool cancelled = false;
-    // The pause after a success; a cancellation fires it at once.
-    std::unique_ptr<QTimer> doneWait;
 
-    void cancel()
-    {
-        cancelled = true;
-        if (doneWait && doneWait->isActive())
-            doneWait->start(0);
-    }
+    void cancel() { cancelled = true; }
 };
 
 // The jobs still running, by run token (main thread only).
@@ -416,11 +411,12 @@ QCoro::Task<> EventDirectRun::runJob(std::shared_ptr<Job> job)
                     if (S > 0)
                         message += QStringLiteral(", ") + number(S) + QStringLiteral(" without audio skipped");
                     state->setStatusMessage(message);
-                    if (!job->cancelled) {
-                        job->doneWait = std::make_unique<QTimer>();
-                        job->doneWait->setSingleShot(true);
-                        job->doneWait->start(std::max(0, steps.doneWaitMs));
-                        co_await qCoro(job->doneWait.get(), &QTimer::timeout);
+                    // The pause ends early when the run is cancelled.
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (!job->cancelled && waited.elapsed() < steps.doneWaitMs) {
+                        const qint64 left = steps.doneWaitMs - waited.elapsed();
+                        co_await QCoro::sleepFor(std::chrono::milliseconds(std::clamp<qint64>(left, 1, 20)));
                     }
                     if (!job->cancelled && state && onTranscriptionScreen(state->currentPhase())
                         && steps.autoAdvancePhase())

@@ -84,9 +84,10 @@ void EventImportSection::showFileChooser()
     dialog->setOption(QFileDialog::DontUseNativeDialog, false);
     dialog->setNameFilters(fcpxmlNameFilters());
     m_chooser = dialog;
-    connect(dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) {
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
         EventIntake::ChooserResult result;
-        result.urls = urls;
+        for (const QString& file : files)
+            result.urls.append(QUrl::fromLocalFile(file));
         m_intake->handleFileImport(result);
     });
     dialog->open();

@@ -114,8 +114,7 @@ EventXMLDropZone::EventXMLDropZone(AppState& appState, QWidget* parent)
     m_content = new QWidget();
     m_stack = new QVBoxLayout(m_content);
     m_stack->setContentsMargins(16, 16, 16, 16);
-    m_stack->setSpacing(16);
-    m_stack->setAlignment(Qt::AlignCenter);
+    m_stack->setSpacing(12);
     m_zone = new GlassDropZone(m_content, true, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +147,7 @@ void EventXMLDropZone::setClipCount(int count)
 void EventXMLDropZone::rebuild()
 {
     TW::clearLayout(m_stack);
+    m_stack->addStretch(1);
     const QColor secondary = corvel::Color::corvelTextSecondary();
     auto centred = [](QLabel* l) {
         l->setAlignment(Qt::AlignCenter);
@@ -172,6 +172,7 @@ void EventXMLDropZone::rebuild()
                 m_onChoose();
         });
         m_stack->addWidget(choose, 0, Qt::AlignHCenter);
+        m_stack->addStretch(1);
         return;
     }
     m_stack->addWidget(TW::symbol(QStringLiteral("film.stack.fill"), 48, corvel::Color::corvelAccent()), 0, Qt::AlignHCenter);
@@ -203,6 +204,7 @@ void EventXMLDropZone::rebuild()
             m_onChoose();
     });
     m_stack->addWidget(choose, 0, Qt::AlignHCenter);
+    m_stack->addStretch(1);
 }
 
 bool EventXMLDropZone::handleDrop(const QMimeData& data)

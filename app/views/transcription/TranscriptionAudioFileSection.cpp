@@ -232,7 +232,12 @@ void TranscriptionAudioFileSection::showFileChooser()
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(audioNameFilters());
     m_chooser = dialog;
-    connect(dialog, &QFileDialog::urlsSelected, this, [this](const QList<QUrl>& urls) { handleChosenFiles(urls); });
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        handleChosenFiles(urls);
+    });
     dialog->open();
 }
 

@@ -44,8 +44,12 @@ QWidget* centredColumn(QList<QWidget*> widgets, int spacing)
     auto* layout = new QVBoxLayout(holder);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    for (QWidget* w : widgets)
-        layout->addWidget(w, 0, Qt::AlignHCenter);
+    for (QWidget* w : widgets) {
+        if (qobject_cast<QLabel*>(w))
+            layout->addWidget(w); // full width, its text centred
+        else
+            layout->addWidget(w, 0, Qt::AlignHCenter);
+    }
     layout->addStretch(1);
     return holder;
 }

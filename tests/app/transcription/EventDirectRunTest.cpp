@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 using eventtest::camera;
 using eventtest::group;
@@ -23,16 +23,14 @@ namespace {
 // A point where a fake step waits until the test opens it.
 struct Gate {
     bool closed = false;
-    std::unique_ptr<QTimer> timer = std::make_unique<QTimer>();
     bool reached = false;
-    Gate() { timer->setSingleShot(true); }
     QCoro::Task<> pass()
     {
         reached = true;
-        if (closed)
-            co_await qCoro(timer.get(), &QTimer::timeout);
+        while (closed)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
-    void open() { timer->start(0); }
+    void open() { closed = false; }
 };
 
 Caption caption(const QString& text, const QString& clip)
