@@ -84,7 +84,9 @@ EventDirectRun::Steps EventDirectRun::Steps::live()
             std::optional<EventImportResult> result;
             std::exception_ptr error;
         };
-        Outcome outcome = co_await QtConcurrent::run([url]() {
+        // The future is made before the co_await: g++ 12 mishandles a capturing lambda that is a
+        // temporary of the awaited expression.
+        QFuture<Outcome> future = QtConcurrent::run([url]() {
             Outcome o;
             try {
                 o.result = EventImporter::shared().importEvent(url);
@@ -93,6 +95,7 @@ EventDirectRun::Steps EventDirectRun::Steps::live()
             }
             return o;
         });
+        Outcome outcome = co_await future;
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         co_return EventImportResult(*outcome.result);
@@ -103,14 +106,11 @@ EventDirectRun::Steps EventDirectRun::Steps::live()
             manager.requestAccessToAllPending();
     };
     steps.fileExists = [](QString path) { return QFileInfo::exists(path); };
-    steps.loadModels = [](TranscriptionModelVersion version) -> QCoro::Task<void> {
-        co_await TranscriptionService::shared().loadModels(version);
-    };
+    steps.loadModels = [](TranscriptionModelVersion version) { return TranscriptionService::shared().loadModels(version); };
     steps.transcribeAllClips = [](EventImportResult event, QString language, QStringList hints,
-                                  TranscriptionModelVersion version, bool force) -> QCoro::Task<ClipCaptions> {
-        ClipCaptions captions = co_await EventDirectTranscriber::shared().transcribeAllClips(
-            std::move(event), std::move(language), std::move(hints), version, force);
-        co_return ClipCaptions(captions);
+                                  TranscriptionModelVersion version, bool force) {
+        return EventDirectTranscriber::shared().transcribeAllClips(std::move(event), std::move(language), std::move(hints),
+                                                                  version, force);
     };
     auto convert = [](const QList<EventDirectTranscriber::GroupIssue>& issues) {
         QList<GroupIssue> out;
@@ -307,7 +307,8 @@ QCoro::Task<> EventDirectRun::runJob(std::shared_ptr<Job> job)
     QString failure;
     try {
         status(QStringLiteral("Parsing event FCPXML..."));
-        const EventImportResult event = co_await steps.importEvent(job->url);
+        QCoro::Task<EventImportResult> importing = steps.importEvent(job->url);
+        const EventImportResult event = co_await std::move(importing);
         klog(kComponent, QStringLiteral("Imported: %1 clips, %2 media URLs").arg(event.clips.size()).arg(event.allMediaURLs.size()));
         checkCancelled();
 
@@ -333,15 +334,17 @@ QCoro::Task<> EventDirectRun::runJob(std::shared_ptr<Job> job)
         status(QStringLiteral("Loading transcription model..."));
         const TranscriptionModelVersion engine =
             steps.engineForRun(state->devMode(), state->transcription().modelVersion());
-        co_await steps.loadModels(engine);
+        QCoro::Task<void> loading = steps.loadModels(engine);
+        co_await std::move(loading);
         checkCancelled();
         status(job->forceRefresh ? QStringLiteral("Re-transcribing clips...") : QStringLiteral("Transcribing clips..."));
 
         QStringList hints;
         for (const DialogueKeyword& line : state->keywords())
             hints.append(line.dialogue);
-        const ClipCaptions captions = co_await steps.transcribeAllClips(event, state->transcription().language(), hints,
-                                                                        engine, job->forceRefresh);
+        const QString language = state->transcription().language();
+        QCoro::Task<ClipCaptions> transcribing = steps.transcribeAllClips(event, language, hints, engine, job->forceRefresh);
+        const ClipCaptions captions = co_await std::move(transcribing);
         checkCancelled();
 
         const QList<GroupIssue> failed = steps.failedGroups();

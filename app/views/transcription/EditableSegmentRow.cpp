@@ -46,6 +46,7 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
         m_times = new QLabel(SegmentEditing::formatTime(segment.startTime) + QLatin1Char('\n')
                              + SegmentEditing::formatTime(segment.endTime));
         m_times->setFont(Typography::mono(12));
+        corvel::setTextColor(m_times, corvel::Color::white());
         m_times->setFixedWidth(55);
         m_times->setAccessibleName(QStringLiteral("Times"));
         row->addWidget(m_times, 0, Qt::AlignTop);
@@ -61,6 +62,7 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
     row->addWidget(m_words, 1);
     m_editor = new QPlainTextEdit();
     m_editor->setFont(corvel::corvelFont(14, CorvelFontWeight::regular).font());
+    corvel::setTextColor(m_editor, corvel::Color::white());
     m_editor->setAccessibleName(QStringLiteral("Segment text"));
     m_editor->setFixedHeight(60);
     m_editor->installEventFilter(this);

@@ -175,7 +175,7 @@ void EventXMLDropZone::rebuild()
         m_stack->addStretch(1);
         return;
     }
-    m_stack->addWidget(TW::symbol(QStringLiteral("film.stack.fill"), 48, corvel::Color::corvelAccent()), 0, Qt::AlignHCenter);
+    m_stack->addWidget(TW::symbol(QStringLiteral("film.stack"), 48, corvel::Color::corvelAccent()), 0, Qt::AlignHCenter);
     m_stack->addWidget(centred(TW::label(QFileInfo(m_loadedURL->path()).fileName(), 14, CorvelFontWeight::demiBold,
                                          corvel::Color::white())));
     if (m_clipCount >= 1)

@@ -22,6 +22,7 @@ public:
         setFont(corvel::corvelFont(14, corvel::CorvelFontWeight::regular).font());
         setContentsMargins(2, 1, 2, 1);
         setTextFormat(Qt::PlainText);
+        corvel::setTextColor(this, corvel::Color::white());
         if (index >= 1) {
             setCursor(Qt::PointingHandCursor);
             corvel::CorvelTooltip::install(this, QStringLiteral("Click to split here"));

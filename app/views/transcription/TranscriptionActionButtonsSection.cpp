@@ -280,7 +280,9 @@ QCoro::Task<> TranscriptionActionButtonsSection::startTranscription()
         QString error;
     };
     const QString path = url->toLocalFile();
-    const Read read = co_await QtConcurrent::run([path]() {
+    // The future is made before the co_await: g++ 12 mishandles a capturing lambda that is a
+    // temporary of the awaited expression.
+    QFuture<Read> reading = QtConcurrent::run([path]() {
         Read r;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -289,6 +291,7 @@ QCoro::Task<> TranscriptionActionButtonsSection::startTranscription()
             r.bytes = file.readAll();
         return r;
     });
+    const Read read = co_await reading;
     if (!state || !view)
         co_return;
     auto finish = [&]() {
@@ -317,9 +320,11 @@ QCoro::Task<> TranscriptionActionButtonsSection::startTranscription()
         }, Qt::QueuedConnection);
     };
     try {
-        const QList<TranscriptionSegment> segments = co_await TranscriptionService::shared().transcribeFromData(
-            read.bytes, QFileInfo(path).fileName(), t.enableDiarization(), t.segmentationMode(), t.modelVersion(), t.language(),
-            hints, progress, cancel.get());
+        const QString fileName = QFileInfo(path).fileName();
+        QCoro::Task<QList<TranscriptionSegment>> transcribing = TranscriptionService::shared().transcribeFromData(
+            read.bytes, fileName, t.enableDiarization(), t.segmentationMode(), t.modelVersion(), t.language(), hints,
+            progress, cancel.get());
+        const QList<TranscriptionSegment> segments = co_await std::move(transcribing);
         if (!state || !view)
             co_return;
         state->transcription().setResult(segments);
@@ -383,8 +388,10 @@ QCoro::Task<> TranscriptionActionButtonsSection::exportCaptionsToFCP()
                             + QStringLiteral(" captions into Final Cut Pro (use Ctrl+A, Ctrl+C to copy, then paste on timeline)..."));
     if (const std::optional<QString> copyFailure = FCPXMLFolderExporter::saveIfConfigured(xml, projectName))
         klogLine(QStringLiteral("[TranscriptionView] ") + *copyFailure);
-    const FCPXMLImportResult result = co_await FCPXMLImporter::shared().importXML(
-        xml, projectName + QStringLiteral("_Captions.fcpxml"), state ? state->originatingLibraryPath() : std::nullopt);
+    const std::optional<QString> fileName = projectName + QStringLiteral("_Captions.fcpxml");
+    const std::optional<QString> libraryPath = state->originatingLibraryPath();
+    QCoro::Task<FCPXMLImportResult> handing = FCPXMLImporter::shared().importXML(xml, fileName, libraryPath);
+    const FCPXMLImportResult result = co_await std::move(handing);
     if (!state)
         co_return;
     if (!result.succeeded()) {

@@ -58,6 +58,7 @@ TranscriptionAudioFileSection::TranscriptionAudioFileSection(AppState& appState,
     auto* fileRow = new QHBoxLayout();
     fileRow->addWidget(TW::symbol(QStringLiteral("waveform"), 12, secondary));
     m_fileName = new QLabel();
+    corvel::setTextColor(m_fileName, corvel::Color::white());
     m_fileName->setAccessibleName(QStringLiteral("Audio file"));
     fileRow->addWidget(m_fileName, 1);
     auto* change = TW::kitButton(QStringLiteral("Change"));

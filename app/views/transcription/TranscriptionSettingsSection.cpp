@@ -105,7 +105,9 @@ void TranscriptionSettingsSection::rebuild()
                                    m_builtForDevMode ? QStringLiteral("AI Model") : QStringLiteral("Transcription")));
     auto* engineRow = new QHBoxLayout();
     if (m_builtForDevMode) {
-        engineRow->addWidget(new QLabel(QStringLiteral("Model Version:")));
+        auto* versionLabel = new QLabel(QStringLiteral("Model Version:"));
+        corvel::setTextColor(versionLabel, corvel::Color::white());
+        engineRow->addWidget(versionLabel);
         m_engine = new QComboBox();
         m_engine->setAccessibleName(QStringLiteral("Model Version"));
         m_engine->setFixedWidth(280);
@@ -138,6 +140,7 @@ void TranscriptionSettingsSection::rebuild()
         corvel::setTextColor(engineLabel, secondary);
         engineRow->addWidget(engineLabel);
         m_engineName = new QLabel();
+        corvel::setTextColor(m_engineName, corvel::Color::white());
         m_engineName->setAccessibleName(QStringLiteral("Engine"));
         engineRow->addWidget(m_engineName);
         engineRow->addStretch(1);
@@ -197,7 +200,9 @@ void TranscriptionSettingsSection::rebuild()
         m_isolationRow = new QWidget();
         auto* sliderRow = new QHBoxLayout(m_isolationRow);
         sliderRow->setContentsMargins(0, 0, 0, 0);
-        sliderRow->addWidget(new QLabel(QStringLiteral("Isolation Level:")));
+        auto* levelLabel = new QLabel(QStringLiteral("Isolation Level:"));
+        corvel::setTextColor(levelLabel, corvel::Color::white());
+        sliderRow->addWidget(levelLabel);
         m_slider = new QSlider(Qt::Horizontal);
         m_slider->setAccessibleName(QStringLiteral("Isolation Level"));
         m_slider->setRange(2, 8);
@@ -207,6 +212,7 @@ void TranscriptionSettingsSection::rebuild()
         connect(m_slider, &QSlider::valueChanged, this, [this](int step) { m_view->setVoiceIsolationLevel(levelForStep(step)); });
         sliderRow->addWidget(m_slider);
         m_sliderPercent = new QLabel();
+        corvel::setTextColor(m_sliderPercent, corvel::Color::white());
         m_sliderPercent->setFixedWidth(40);
         sliderRow->addWidget(m_sliderPercent);
         sliderRow->addStretch(1);

@@ -13,6 +13,8 @@
 #include "transcription/EventDirectTranscriber.h"
 #include "views/transcription/EventImportSection.h"
 #include "views/transcription/EventTranscribeSection.h"
+#include "views/transcription/TranscriptionActionButtonsSection.h"
+#include "views/transcription/TranscriptionAudioFileSection.h"
 #include "views/transcription/TranscriptionViewState.h"
 
 #include <QDir>
@@ -46,6 +48,12 @@ bool writeText(const QString& path, const QString& text)
 // Draws the page into build/test/transcription-renders/<name>.png.
 void render(QWidget& widget, const QString& name)
 {
+    // Widgets added to a shown page appear, and wrapped texts take their height, in the next
+    // turns of the event loop.
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     const QString folder = QDir::currentPath() + QStringLiteral("/transcription-renders");
     QDir().mkpath(folder);
     widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -256,6 +264,69 @@ TEST_F(TranscriptionTry, SpokenClipsTranscribeWithProgressCancelAndARerun)
     // window that stops answering.
     EXPECT_LT(longestStall, 1000);
     EventDirectTranscriber::shared().setMaxParallelJobs(0);
+}
+
+
+TEST_F(TranscriptionTry, DeveloperModeTranscribesAWavAndHandsItsCaptionsOff)
+{
+    if (!SpokenAudio::espeakAvailable() || !PocketSphinxRecognizer::isAvailable())
+        GTEST_SKIP() << "espeak-ng or the speech model is not installed";
+    QTemporaryDir dir;
+    const QString wav = SpokenAudio::speak(dir.path(), QStringLiteral("Interview.wav"));
+    ASSERT_FALSE(wav.isEmpty());
+    // A recording stub in place of the editing application.
+    const QString record = dir.filePath(QStringLiteral("opened.txt"));
+    const QString stub = dir.filePath(QStringLiteral("open-stub.sh"));
+    {
+        QFile file(stub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(record).toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldCommand = qgetenv("KESTRUNE_OPEN_COMMAND");
+    qputenv("KESTRUNE_OPEN_COMMAND", stub.toUtf8());
+
+    state->setDevMode(true);
+    state->transcription().setModelVersion(TranscriptionModelVersion::appleSpeech);
+    state->transcription().setLanguage(QStringLiteral("en"));
+    TranscriptionAudioFileSection* source = view->audioFileSection();
+    ASSERT_FALSE(view->developerBlock()->isHidden());
+    source->showFileChooser();
+    ASSERT_NE(source->fileChooser(), nullptr);
+    source->fileChooser()->selectFile(wav);
+    ASSERT_TRUE(QMetaObject::invokeMethod(source->fileChooser(), "accept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->audioFileURL() == QUrl::fromLocalFile(wav); }, 10000));
+
+    TranscriptionActionButtonsSection* actions = view->actionSection();
+    ASSERT_TRUE(actions->transcribeButton()->isEnabled()) << actions->transcriptionStatusText().toStdString();
+    actions->transcribeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewState().isTranscribing(); }, 120000));
+    ASSERT_FALSE(state->transcription().error().has_value()) << state->transcription().error()->toStdString();
+    ASSERT_FALSE(state->transcription().result().isEmpty());
+    QString heard;
+    for (const TranscriptionSegment& segment : state->transcription().result())
+        heard += segment.text + QLatin1Char(' ');
+    EXPECT_GE(SpokenAudio::sharedWordCount(heard), SpokenAudio::kMinimumSharedWords) << heard.toStdString();
+    EXPECT_EQ(view->shownRightContent(), TranscriptionView::RightContent::results);
+    EXPECT_TRUE(state->statusMessage().startsWith(QStringLiteral("Transcription complete: ")));
+    render(*view, QStringLiteral("07-developer-results"));
+
+    actions->exportButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->statusMessage().startsWith(QStringLiteral("Exported ")); }, 20000))
+        << state->statusMessage().toStdString() << " / " << state->transcription().error().value_or(QString()).toStdString();
+    EXPECT_FALSE(state->captions().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 10000));
+    const QString opened = readText(record).trimmed();
+    EXPECT_TRUE(opened.contains(QStringLiteral("Transcription_Captions-captions only"))) << opened.toStdString();
+    EXPECT_TRUE(readText(opened).contains(QStringLiteral("<title")) || readText(opened).contains(QStringLiteral("<caption")));
+    render(*view, QStringLiteral("08-developer-handoff"));
+
+    state->setDevMode(false);
+    if (oldCommand.isEmpty())
+        qunsetenv("KESTRUNE_OPEN_COMMAND");
+    else
+        qputenv("KESTRUNE_OPEN_COMMAND", oldCommand);
 }
 
 }
