@@ -5,7 +5,6 @@
 #include "CorvelTooltip.h"
 #include "core/UserDefaults.h"
 #include "transcription/SegmentEditing.h"
-#include "views/components/Typography.h"
 #include "views/transcription/SplittableTextView.h"
 #include "views/transcription/TranscriptionWidgets.h"
 
@@ -35,17 +34,17 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
     row->setSpacing(8);
     row->setAlignment(Qt::AlignTop);
 
-    auto* number = new QLabel(QString::number(index + 1));
-    number->setFont(Typography::mono(12));
+    auto* number = TranscriptionWidgets::plainLabel(QString::number(index + 1));
+    number->setFont(corvel::CorvelTypeface::mono(12, QFont::Normal).font());
     corvel::setTextColor(number, secondary);
     number->setFixedWidth(24);
     number->setAlignment(Qt::AlignRight | Qt::AlignTop);
     row->addWidget(number, 0, Qt::AlignTop);
 
     if (UserDefaults::shared().optionalBool(QStringLiteral("showTimecodes")).value_or(true)) {
-        m_times = new QLabel(SegmentEditing::formatTime(segment.startTime) + QLatin1Char('\n')
+        m_times = TranscriptionWidgets::plainLabel(SegmentEditing::formatTime(segment.startTime) + QLatin1Char('\n')
                              + SegmentEditing::formatTime(segment.endTime));
-        m_times->setFont(Typography::mono(12));
+        m_times->setFont(corvel::CorvelTypeface::mono(12, QFont::Normal).font());
         corvel::setTextColor(m_times, corvel::Color::white());
         m_times->setFixedWidth(55);
         m_times->setAccessibleName(QStringLiteral("Times"));
@@ -77,7 +76,7 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
     connect(m_edit, &QAbstractButton::clicked, this, &EditableSegmentRow::beginEditing);
     group->addWidget(m_edit);
     if (!isLast) {
-        m_merge = TW::iconButton(QStringLiteral("arrow.down.to.line"), 24, QStringLiteral("Merge with next segment"));
+        m_merge = TW::iconButton(QStringLiteral("arrow.down"), 24, QStringLiteral("Merge with next segment"));
         corvel::CorvelTooltip::install(m_merge, QStringLiteral("Merge with next segment"));
         connect(m_merge, &QAbstractButton::clicked, this, [onMergeWithNext]() {
             if (onMergeWithNext)
@@ -85,7 +84,7 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
         });
         group->addWidget(m_merge);
     }
-    m_confidence = new QLabel(SegmentEditing::confidenceLabel(segment.confidence));
+    m_confidence = TranscriptionWidgets::plainLabel(SegmentEditing::confidenceLabel(segment.confidence));
     m_confidence->setFixedWidth(35);
     m_confidence->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_confidence->setAccessibleName(QStringLiteral("Confidence"));

@@ -53,7 +53,7 @@ EventTranscribeSection::EventTranscribeSection(AppState& appState, EventErrorTex
 
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    m_main = TW::prominentButton(QStringLiteral("Transcribe Clips"), QStringLiteral("waveform.badge.mic"));
+    m_main = TW::prominentButton(QStringLiteral("Transcribe Clips"), QStringLiteral("mic"));
     m_main->setAccessibleName(QStringLiteral("Transcribe Clips"));
     m_main->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     corvel::CorvelTooltip::install(m_main, QStringLiteral("Transcribe every clip that has no transcript yet. Clips already "
@@ -129,7 +129,7 @@ void EventTranscribeSection::refresh()
             m_spinner->start();
     } else {
         m_spinner->stop();
-        m_main->setSymbol(QStringLiteral("waveform.badge.mic"), 14);
+        m_main->setSymbol(QStringLiteral("mic"), 14);
         m_main->setText(QStringLiteral("Transcribe Clips"));
         m_main->setAccessibleDescription(QString());
     }

@@ -163,7 +163,7 @@ void EventXMLDropZone::rebuild()
         m_stack->addWidget(centred(help));
         m_stack->addWidget(centred(TW::label(QStringLiteral("Sync your clips in FCP first — as sync clips and/or multicam clips."),
                                              12, CorvelFontWeight::regular, corvel::withOpacity(secondary, 0.75))));
-        auto* orLabel = new QLabel(QStringLiteral("or"));
+        auto* orLabel = TranscriptionWidgets::plainLabel(QStringLiteral("or"));
         corvel::setTextColor(orLabel, secondary);
         m_stack->addWidget(centred(orLabel));
         auto* choose = TW::kitButton(QStringLiteral("Choose File..."));

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace {
 // One word: reports the pointer and clicks to its view.
@@ -118,4 +119,14 @@ void SplittableTextView::paintEvent(QPaintEvent*)
     const QRect chip = m_chips.at(*m_hovered)->geometry();
     QPainter painter(this);
     painter.fillRect(QRectF(chip.left() - 4, chip.top(), 2, chip.height()), corvel::Color::orange());
+}
+
+void SplittableTextView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (layout() && layout()->hasHeightForWidth()) {
+        const int height = layout()->heightForWidth(width());
+        if (height > 0 && height != minimumHeight())
+            setMinimumHeight(height);
+    }
 }

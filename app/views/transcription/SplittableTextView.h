@@ -24,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps the height of the wrapped rows: the rows above may not ask for it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::function<void(int)> m_onSplitAt;

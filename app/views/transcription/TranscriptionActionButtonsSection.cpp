@@ -108,7 +108,7 @@ TranscriptionActionButtonsSection::TranscriptionActionButtonsSection(AppState& a
     auto* progressRow = new QHBoxLayout();
     progressRow->addWidget(TW::label(QStringLiteral("Transcribing..."), 14, CorvelFontWeight::demiBold, corvel::Color::white()));
     progressRow->addStretch(1);
-    m_percent = new QLabel();
+    m_percent = TranscriptionWidgets::plainLabel();
     corvel::setTextColor(m_percent, corvel::Color::corvelAccent());
     progressRow->addWidget(m_percent);
     progressLayout->addLayout(progressRow);
@@ -125,19 +125,19 @@ TranscriptionActionButtonsSection::TranscriptionActionButtonsSection(AppState& a
     m_message->setAccessibleName(QStringLiteral("Transcription message"));
     actionRow->addWidget(m_message);
     actionRow->addStretch(1);
-    m_status = new QLabel();
+    m_status = TranscriptionWidgets::plainLabel();
     corvel::setTextColor(m_status, secondary);
     m_status->setAccessibleName(QStringLiteral("Transcription status"));
     actionRow->addWidget(m_status);
     actionRow->addSpacing(12);
-    m_transcribe = TW::prominentButton(QStringLiteral("Transcribe"), QStringLiteral("waveform.badge.mic"));
+    m_transcribe = TW::prominentButton(QStringLiteral("Transcribe"), QStringLiteral("mic"));
     connect(m_transcribe, &QAbstractButton::clicked, this, [this]() { startTranscription(); });
     actionRow->addWidget(m_transcribe);
-    m_skip = TW::kitButton(QStringLiteral("Skip to Match"), QStringLiteral("forward.fill"));
+    m_skip = TW::kitButton(QStringLiteral("Skip to Match"), QStringLiteral("arrow.right"));
     corvel::CorvelTooltip::install(m_skip, QStringLiteral("Developer: Skip transcription and go directly to Match Captions"));
     connect(m_skip, &QAbstractButton::clicked, this, &TranscriptionActionButtonsSection::skipToMatch);
     actionRow->addWidget(m_skip);
-    m_test = TW::kitButton(QStringLiteral("Test Voice Isolation"), QStringLiteral("waveform.badge.mic"));
+    m_test = TW::kitButton(QStringLiteral("Test Voice Isolation"), QStringLiteral("mic"));
     corvel::CorvelTooltip::install(m_test,
                                    QStringLiteral("Developer: Test Voice Isolation + Normalize effects on transcription accuracy"));
     connect(m_test, &QAbstractButton::clicked, this, &TranscriptionActionButtonsSection::runTranscriptionComparisonTest);
@@ -157,7 +157,7 @@ TranscriptionActionButtonsSection::TranscriptionActionButtonsSection(AppState& a
     corvel::CorvelTooltip::install(m_clear, QStringLiteral("Clear transcription results"));
     connect(m_clear, &QAbstractButton::clicked, this, &TranscriptionActionButtonsSection::clearTranscription);
     resultsRow->addWidget(m_clear);
-    m_export = TW::kitButton(QStringLiteral("Captions → FCP"), QStringLiteral("captions.bubble"));
+    m_export = TW::kitButton(QStringLiteral("Captions → FCP"), QStringLiteral("bubble.left.fill"));
     corvel::CorvelTooltip::install(m_export, QStringLiteral("Developer: Export raw captions to FCP for debugging"));
     connect(m_export, &QAbstractButton::clicked, this, [this]() { exportCaptionsToFCP(); });
     resultsRow->addWidget(m_export);
@@ -168,7 +168,7 @@ TranscriptionActionButtonsSection::TranscriptionActionButtonsSection(AppState& a
     next->setTextFormat(Qt::RichText);
     next->setText(QStringLiteral("<b>Next:</b> Continue to <b>Script</b> to import your screenplay"));
     nextColumn->addWidget(next, 0, Qt::AlignRight);
-    m_continue = TW::prominentButton(QStringLiteral("Continue to Script"), QStringLiteral("arrow.right.circle.fill"));
+    m_continue = TW::prominentButton(QStringLiteral("Continue to Script"), QStringLiteral("arrow.right"));
     connect(m_continue, &QAbstractButton::clicked, this, &TranscriptionActionButtonsSection::mergeCaptionsAndContinue);
     nextColumn->addWidget(m_continue, 0, Qt::AlignRight);
     resultsRow->addLayout(nextColumn);
@@ -219,10 +219,10 @@ void TranscriptionActionButtonsSection::refresh()
                            : QString());
     m_progress->setValue(static_cast<int>(progress * 1000));
     if (t.error()) {
-        m_message->setText(QStringLiteral("⚠ ") + *t.error());
+        m_message->setText(*t.error());
         corvel::setTextColor(m_message, corvel::Color::red());
     } else if (!t.result().isEmpty() && !state.autoSequenceGenerated()) {
-        m_message->setText(QStringLiteral("ⓘ Transcribe clips first to enable FCP export"));
+        m_message->setText(QStringLiteral("Transcribe clips first to enable FCP export"));
         corvel::setTextColor(m_message, corvel::Color::orange());
     } else {
         m_message->setText(QString());

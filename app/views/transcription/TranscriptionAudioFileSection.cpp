@@ -6,7 +6,6 @@
 #include "model/AppState.h"
 #include "transcription/FCPDestinationInstaller.h"
 #include "transcription/TranscriptionBookmarkHelper.h"
-#include "views/components/GlassSection.h"
 #include "views/transcription/TranscriptionViewState.h"
 #include "views/transcription/TranscriptionWidgets.h"
 
@@ -57,7 +56,7 @@ TranscriptionAudioFileSection::TranscriptionAudioFileSection(AppState& appState,
     loadedLayout->addWidget(TW::dividerLine());
     auto* fileRow = new QHBoxLayout();
     fileRow->addWidget(TW::symbol(QStringLiteral("waveform"), 12, secondary));
-    m_fileName = new QLabel();
+    m_fileName = TranscriptionWidgets::plainLabel();
     corvel::setTextColor(m_fileName, corvel::Color::white());
     m_fileName->setAccessibleName(QStringLiteral("Audio file"));
     fileRow->addWidget(m_fileName, 1);
@@ -69,7 +68,7 @@ TranscriptionAudioFileSection::TranscriptionAudioFileSection(AppState& appState,
     m_empty = new QWidget();
     auto* emptyRow = new QHBoxLayout(m_empty);
     emptyRow->setContentsMargins(0, 0, 0, 0);
-    auto* none = new QLabel(QStringLiteral("No file selected"));
+    auto* none = TranscriptionWidgets::plainLabel(QStringLiteral("No file selected"));
     corvel::setTextColor(none, secondary);
     emptyRow->addWidget(none);
     emptyRow->addStretch(1);
@@ -79,7 +78,7 @@ TranscriptionAudioFileSection::TranscriptionAudioFileSection(AppState& appState,
     sourceLayout->addWidget(m_empty);
     sourceLayout->addWidget(TW::label(QStringLiteral("Export your Auto Sequence timeline from FCP as ProRes Proxy (.mov)"), 12,
                                       CorvelFontWeight::regular, secondary));
-    stack->addWidget(new GlassSection(QStringLiteral("Transcription Source"), QStringLiteral("waveform"), source));
+    stack->addWidget(TW::card(QStringLiteral("Transcription Source"), QStringLiteral("waveform"), source));
 
     // "Final Cut Pro Integration"
     auto* integration = new QWidget();
@@ -172,7 +171,7 @@ TranscriptionAudioFileSection::TranscriptionAudioFileSection(AppState& appState,
     m_installerMessage->setAccessibleName(QStringLiteral("Share destination message"));
     steps->addWidget(m_installerMessage);
     integrationLayout->addWidget(m_instructions);
-    stack->addWidget(new GlassSection(QStringLiteral("Final Cut Pro Integration"), QStringLiteral("film"), integration));
+    stack->addWidget(TW::card(QStringLiteral("Final Cut Pro Integration"), QStringLiteral("film"), integration));
 
     connect(&appState, &AppState::changed, this, [this](AppState::Field field) {
         if (field == AppState::Field::audioFileURL)

@@ -105,7 +105,7 @@ void TranscriptionSettingsSection::rebuild()
                                    m_builtForDevMode ? QStringLiteral("AI Model") : QStringLiteral("Transcription")));
     auto* engineRow = new QHBoxLayout();
     if (m_builtForDevMode) {
-        auto* versionLabel = new QLabel(QStringLiteral("Model Version:"));
+        auto* versionLabel = TranscriptionWidgets::plainLabel(QStringLiteral("Model Version:"));
         corvel::setTextColor(versionLabel, corvel::Color::white());
         engineRow->addWidget(versionLabel);
         m_engine = new QComboBox();
@@ -136,10 +136,10 @@ void TranscriptionSettingsSection::rebuild()
         engineLayout->addWidget(m_serviceMessage);
         m_engineName = nullptr;
     } else {
-        auto* engineLabel = new QLabel(QStringLiteral("Engine:"));
+        auto* engineLabel = TranscriptionWidgets::plainLabel(QStringLiteral("Engine:"));
         corvel::setTextColor(engineLabel, secondary);
         engineRow->addWidget(engineLabel);
-        m_engineName = new QLabel();
+        m_engineName = TranscriptionWidgets::plainLabel();
         corvel::setTextColor(m_engineName, corvel::Color::white());
         m_engineName->setAccessibleName(QStringLiteral("Engine"));
         engineRow->addWidget(m_engineName);
@@ -200,7 +200,7 @@ void TranscriptionSettingsSection::rebuild()
         m_isolationRow = new QWidget();
         auto* sliderRow = new QHBoxLayout(m_isolationRow);
         sliderRow->setContentsMargins(0, 0, 0, 0);
-        auto* levelLabel = new QLabel(QStringLiteral("Isolation Level:"));
+        auto* levelLabel = TranscriptionWidgets::plainLabel(QStringLiteral("Isolation Level:"));
         corvel::setTextColor(levelLabel, corvel::Color::white());
         sliderRow->addWidget(levelLabel);
         m_slider = new QSlider(Qt::Horizontal);
@@ -211,7 +211,7 @@ void TranscriptionSettingsSection::rebuild()
         m_slider->setFixedWidth(120);
         connect(m_slider, &QSlider::valueChanged, this, [this](int step) { m_view->setVoiceIsolationLevel(levelForStep(step)); });
         sliderRow->addWidget(m_slider);
-        m_sliderPercent = new QLabel();
+        m_sliderPercent = TranscriptionWidgets::plainLabel();
         corvel::setTextColor(m_sliderPercent, corvel::Color::white());
         m_sliderPercent->setFixedWidth(40);
         sliderRow->addWidget(m_sliderPercent);

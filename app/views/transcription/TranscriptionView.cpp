@@ -9,7 +9,6 @@
 #include "transcription/EventDirectRun.h"
 #include "transcription/TranscriptionError.h"
 #include "transcription/TranscriptionService.h"
-#include "views/components/GlassSection.h"
 #include "views/transcription/EventImportSection.h"
 #include "views/transcription/EventTranscribeSection.h"
 #include "views/transcription/TranscriptionActionButtonsSection.h"
@@ -102,7 +101,7 @@ TranscriptionView::TranscriptionView(AppState& appState, QWidget* parent)
                                       12, CorvelFontWeight::regular, secondary));
     m_import = new EventImportSection(appState, m_view->autosequenceErrorMessage);
     importLayout->addWidget(m_import);
-    leftLayout->addWidget(new GlassSection(QStringLiteral("Import"), QStringLiteral("arrow.down.circle"), importContent));
+    leftLayout->addWidget(TW::card(QStringLiteral("Import"), QStringLiteral("square.and.arrow.down"), importContent));
 
     auto* transcribeContent = new QWidget();
     auto* transcribeLayout = new QVBoxLayout(transcribeContent);
@@ -152,7 +151,7 @@ TranscriptionView::TranscriptionView(AppState& appState, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     transcribeContent->setAutoFillBackground(false);
     scroll->setAccessibleName(QStringLiteral("Transcribe"));
-    leftLayout->addWidget(new GlassSection(QStringLiteral("Transcribe"), QStringLiteral("waveform.badge.mic"), scroll), 1);
+    leftLayout->addWidget(TW::card(QStringLiteral("Transcribe"), QStringLiteral("mic"), scroll), 1);
     columns->addWidget(left);
 
     // Right card.
@@ -176,7 +175,7 @@ TranscriptionView::TranscriptionView(AppState& appState, QWidget* parent)
     emptyHint->setAlignment(Qt::AlignCenter);
     m_empty = centredColumn({TW::symbol(QStringLiteral("text.bubble"), 48, corvel::withOpacity(secondary, 0.5)), emptyTitle, emptyHint}, 16);
     m_right->addWidget(m_empty);
-    auto* rightCard = new GlassSection(QStringLiteral("Transcription"), QStringLiteral("text.bubble"), rightContentWidget);
+    auto* rightCard = TW::card(QStringLiteral("Transcription"), QStringLiteral("text.bubble"), rightContentWidget);
     columns->addWidget(rightCard, 1);
 
     m_actions = new TranscriptionActionButtonsSection(appState, *m_view);

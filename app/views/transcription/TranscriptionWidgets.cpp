@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace TranscriptionWidgets {
 
@@ -20,6 +21,15 @@ QLabel* label(const QString& text, double size, corvel::CorvelFontWeight weight,
     l->setFont(corvel::corvelFont(size, weight).font());
     corvel::setTextColor(l, color);
     l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(corvel::corvelFont(13, corvel::CorvelFontWeight::regular).font());
+    corvel::setTextColor(l, corvel::Color::white());
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -94,6 +104,48 @@ void TintedPanel::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
     painter.fillPath(path, m_fill);
+}
+
+namespace {
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(path, corvel::Color::corvelCardFill());
+        painter.setPen(QPen(corvel::withOpacity(corvel::Color::white(), 0.06), 1));
+        painter.drawPath(path);
+    }
+};
+}
+
+QWidget* card(const QString& title, const QString& symbolName, QWidget* content, QWidget* parent)
+{
+    auto* c = new Card(parent);
+    c->setAccessibleName(title);
+    auto* stack = new QVBoxLayout(c);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(12, 8, 12, 0);
+    header->setSpacing(6);
+    header->addWidget(symbol(symbolName, 12, corvel::Color::corvelTextSecondary()), 0, Qt::AlignVCenter);
+    QLabel* heading = label(title.toUpper(), 11, corvel::CorvelFontWeight::demiBold, corvel::Color::corvelTextSecondary());
+    heading->setWordWrap(false);
+    header->addWidget(heading, 1);
+    stack->addLayout(header);
+    auto* body = new QVBoxLayout();
+    body->setContentsMargins(12, 0, 12, 12);
+    if (content)
+        body->addWidget(content, 1);
+    stack->addLayout(body, 1);
+    return c;
 }
 
 void clearLayout(QBoxLayout* layout)

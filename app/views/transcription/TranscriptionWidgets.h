@@ -16,6 +16,8 @@ namespace TranscriptionWidgets {
 
 QLabel* label(const QString& text, double size, corvel::CorvelFontWeight weight, const QColor& color,
               QWidget* parent = nullptr);
+// A one-line label in the kit's face (13 points), white unless told.
+QLabel* plainLabel(const QString& text = QString(), QWidget* parent = nullptr);
 corvel::CorvelIconImage* symbol(const QString& name, double size, const QColor& tint, QWidget* parent = nullptr);
 // The app's filled accent button (prominent).
 corvel::CorvelStyledButton* prominentButton(const QString& text, const QString& symbolName, QWidget* parent = nullptr);
@@ -39,6 +41,9 @@ private:
     QColor m_fill;
     double m_radius;
 };
+// A card: the kit's card fill with a faint white edge, radius 12, a header of the symbol and the
+// upper-cased title in the kit's face, then the content (taken over).
+QWidget* card(const QString& title, const QString& symbolName, QWidget* content, QWidget* parent = nullptr);
 // Removes and deletes every item of a layout (widgets and nested layouts).
 void clearLayout(QBoxLayout* layout);
 
