@@ -46,7 +46,7 @@ EditableSegmentRow::EditableSegmentRow(const TranscriptionSegment& segment, int 
                              + SegmentEditing::formatTime(segment.endTime));
         m_times->setFont(corvel::CorvelTypeface::mono(12, QFont::Normal).font());
         corvel::setTextColor(m_times, corvel::Color::white());
-        m_times->setFixedWidth(55);
+        m_times->setFixedWidth(64);
         m_times->setAccessibleName(QStringLiteral("Times"));
         row->addWidget(m_times, 0, Qt::AlignTop);
     }

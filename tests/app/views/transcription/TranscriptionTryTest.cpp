@@ -3,6 +3,7 @@
 // is drawn into PNGs under build/test/transcription-renders/ on the way.
 #include "views/transcription/TranscriptionView.h"
 
+#include "CorvelColor.h"
 #include "CorvelStyledButton.h"
 #include "app/script/ScreenplayPdf.h"
 #include "app/transcription/SpokenAudio.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
@@ -56,7 +58,11 @@ void render(QWidget& widget, const QString& name)
     }
     const QString folder = QDir::currentPath() + QStringLiteral("/transcription-renders");
     QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // On the window's dark base, as the page sits in the window.
+    QPixmap picture(widget.size());
+    picture.fill(corvel::Color::corvelBase());
+    widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Records the longest gap between ticks of a 10 ms timer: how long the window stalled.
