@@ -13,6 +13,7 @@
 #include "views/window/MatchingEngineAdapter.h"
 #include "views/window/WorkArea.h"
 #include "views/timeline/KeywordsView.h"
+#include "views/transcription/TranscriptionView.h"
 #include "views/window/PlaceholderPage.h"
 
 #include <QAbstractButton>
@@ -261,9 +262,12 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
     MainWindow window(*state, *sessions);
     WorkArea* area = window.content()->workArea();
     const QList<std::pair<WorkflowPhase, QString>> table {
-        { WorkflowPhase::autoSequence, "Transcribe" }, { WorkflowPhase::transcribe, "Transcribe" },
         { WorkflowPhase::scriptParsing, "Script" }, { WorkflowPhase::matchCaptions, "Matching" },
     };
+    for (WorkflowPhase phase : { WorkflowPhase::autoSequence, WorkflowPhase::transcribe }) {
+        state->setCurrentPhase(phase);
+        EXPECT_NE(qobject_cast<TranscriptionView*>(area->currentPage()), nullptr);
+    }
     for (const auto& [phase, title] : table) {
         state->setCurrentPhase(phase);
         auto* page = qobject_cast<PlaceholderPage*>(area->currentPage());
