@@ -12,6 +12,9 @@
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
 #include "selfchecks/editor/TimelineDragEngineTests.h"
 #include "selfchecks/editor/EditLockTests.h"
+#include "selfchecks/editor/ClipGroupDissolveTests.h"
+#include "selfchecks/editor/TimecodeDisplayTests.h"
+#include "selfchecks/editor/TimelineFollowTests.h"
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
@@ -49,12 +52,18 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return RejectedRatingExportTests::runAll(); }},
         {QStringLiteral("--run-export-scope-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
+        {QStringLiteral("--run-timecode-display-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimecodeDisplayTests::runAll(); }},
         {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
+        {QStringLiteral("--run-clipgroup-dissolve-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ClipGroupDissolveTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-colocated-block-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments& a) { return CoLocatedBlockTests::runAll(a.sessionPath); }},
+        {QStringLiteral("--run-timeline-follow-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return TimelineFollowTests::runAll(); }},
         {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
         {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),

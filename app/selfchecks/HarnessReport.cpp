@@ -110,3 +110,29 @@ bool HarnessReport::finishWithCheckCount(const QString& fence)
         printStdout(QStringLiteral("  FAILED: ") + failure);
     return m_failures.isEmpty();
 }
+
+bool HarnessReport::finishWithAllPassedOrFailedList()
+{
+    printStdout(QString());
+    if (m_failures.isEmpty()) {
+        printStdout(QStringLiteral("ALL PASSED"));
+        return true;
+    }
+    printStdout(QStringLiteral("%1 FAILED:").arg(m_failures.size()));
+    for (const QString& failure : m_failures)
+        printStdout(QStringLiteral("  ✗ ") + failure);
+    return false;
+}
+
+bool HarnessReport::finishWithPassedLineOrFailureList(const QString& passedLine)
+{
+    printStdout(QString());
+    if (m_failures.isEmpty()) {
+        printStdout(passedLine);
+        return true;
+    }
+    printStdout(QStringLiteral("❌ %1 failure(s):").arg(m_failures.size()));
+    for (const QString& failure : m_failures)
+        printStdout(QStringLiteral("   - ") + failure);
+    return false;
+}

@@ -54,6 +54,12 @@ public:
     // "✅ ALL PASSED", or "❌ N FAILED" and one "  ✗ message" per failure.
     bool finishWithPassedOrFailedCount();
 
+    // An empty line, then "ALL PASSED", or "N FAILED:" and one "  ✗ message" per failure.
+    bool finishWithAllPassedOrFailedList();
+
+    // An empty line, then the passed line, or "❌ N failure(s):" and one "   - message" per failure.
+    bool finishWithPassedLineOrFailureList(const QString& passedLine);
+
 private:
     Marks m_marks;
     int m_checks = 0;
