@@ -2,6 +2,7 @@
 // private home; the match-anchor preconditions fail loudly when a tunable masks the bug.
 #include "../../../ProgramRun.h"
 #include "../../../ScopedEnv.h"
+#include "matching/SyncClipMatcher.h"
 #include "selfchecks/script/BlockEditorLineOpsTests.h"
 #include "selfchecks/script/KeywordNumberingTests.h"
 #include "selfchecks/script/MatchAnchorTests.h"
@@ -48,6 +49,8 @@ TEST(ScriptHarnesses, EachPassesWithItsHeaderAndSummaryAndLeavesTheHomeAlone)
          QStringLiteral("✅ All MatchAnchor tests passed")},
     };
     const QByteArray homeBefore = qgetenv("KESTRUNE_HOME");
+    // The matcher runs set the process-wide matching language.
+    const QString languageBefore = SyncClipMatcher::matchLanguageCode();
     for (const Harness& h : harnesses) {
         SCOPED_TRACE(h.name);
         bool passed = false;
@@ -60,12 +63,15 @@ TEST(ScriptHarnesses, EachPassesWithItsHeaderAndSummaryAndLeavesTheHomeAlone)
         EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("✗")));
         EXPECT_EQ(qgetenv("KESTRUNE_HOME"), homeBefore);
     }
+    SyncClipMatcher::setMatchLanguageCode(languageBefore);
 }
 
 TEST(ScriptHarnesses, SceneFilterSectionsCarryTheirAssertionCounts)
 {
+    const QString languageBefore = SyncClipMatcher::matchLanguageCode();
     bool passed = false;
     const QStringList lines = runCapturing([] { return SceneFilterTests::runAll(); }, &passed);
+    SyncClipMatcher::setMatchLanguageCode(languageBefore);
     ASSERT_TRUE(passed);
     const QStringList sections{"[sceneKeysOverlap semantics]", "[Event-Direct gate — SyncClipMatcher.matchAllClips]",
                                "[#607 — near-identical dialogue in scenes 33 and 37]",
