@@ -7,6 +7,13 @@
 #include "selfchecks/export/ExportScopeTests.h"
 #include "selfchecks/import/MulticamSyncTests.h"
 #include "selfchecks/script/ScriptParserCharacterNameTests.h"
+#include "selfchecks/script/SceneMergeTests.h"
+#include "selfchecks/script/KeywordNumberingTests.h"
+#include "selfchecks/script/ScriptReparseTests.h"
+#include "selfchecks/script/SceneFilterTests.h"
+#include "selfchecks/script/MatchAnchorTests.h"
+#include "selfchecks/script/BlockEditorLineOpsTests.h"
+#include "selfchecks/sessions/ScriptTransferTests.h"
 #include "selfchecks/shortcuts/ShortcutRegistryTests.h"
 #include "selfchecks/export/RejectedRatingExportTests.h"
 #include "selfchecks/import/SyncClipRejectMarkerTests.h"
@@ -54,8 +61,20 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return ExportScopeTests::runAll(); }},
         {QStringLiteral("--run-timecode-display-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimecodeDisplayTests::runAll(); }},
+        {QStringLiteral("--run-scenemerge-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SceneMergeTests::runAll(); }},
+        {QStringLiteral("--run-blockeditor-lineops-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return BlockEditorLineOpsTests::runAll(); }},
+        {QStringLiteral("--run-scenefilter-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return SceneFilterTests::runAll(); }},
+        {QStringLiteral("--run-reparse-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ScriptReparseTests::runAll(); }},
         {QStringLiteral("--run-caption-staleness-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return CaptionGeometryStalenessTests::runAll(); }},
+        {QStringLiteral("--run-numbering-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return KeywordNumberingTests::runAll(); }},
+        {QStringLiteral("--run-scripttransfer-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return ScriptTransferTests::runAll(); }},
         {QStringLiteral("--run-clipgroup-dissolve-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return ClipGroupDissolveTests::runAll(); }},
         {QStringLiteral("--run-editlock-test"), HarnessKind::MainThread, QString(),
@@ -68,6 +87,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return ChannelAnalyzerTests::run(); }},
         {QStringLiteral("--run-cache-force-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return TranscriptCacheForceRefreshTests::run(); }},
+        {QStringLiteral("--run-matchanchor-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MatchAnchorTests::runAll(); }},
         {QStringLiteral("--run-wildtrack-test"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),

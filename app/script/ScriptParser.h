@@ -125,15 +125,13 @@ public:
     // What a reconciliation kept beyond the plain rules, so that nothing the user had is lost.
     struct ReconcileReport {
         QList<QUuid> leftOut;           // existing lines not in the result (each also named in the log)
-        QList<QUuid> legacyMatched;     // lines without provenance that met their fresh line
-        QList<QUuid> legacyKept;        // lines without provenance kept beside their neighbours
         QList<QUuid> duplicateAnchorsKept; // later lines sharing an anchor, kept beside their neighbours
     };
 
-    // Joins a fresh parse with the existing lines by parse anchor. Lines without provenance meet
-    // the fresh line of their scene with the most similar text and keep their id and text. Every
-    // existing line that does not reach the result (its anchor or its scene is gone) is named in
-    // the log and listed in the report.
+    // Joins a fresh parse with the existing lines by parse anchor. Lines without provenance (stored
+    // before anchors existed) are replaced by the fresh parse. Every existing line that does not
+    // reach the result (no anchor, or its anchor or its scene is gone) is named in the log and
+    // listed in the report.
     static QList<DialogueKeyword> reconcile(const QList<DialogueKeyword>& fresh,
                                             const QList<DialogueKeyword>& existing,
                                             ReconcileReport* report = nullptr);

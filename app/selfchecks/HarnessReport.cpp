@@ -126,13 +126,47 @@ bool HarnessReport::finishWithAllPassedOrFailedList()
 
 bool HarnessReport::finishWithPassedLineOrFailureList(const QString& passedLine)
 {
+    return finishWithListedFailures(passedLine, QStringLiteral(" failure(s):"), QStringLiteral("   - "), false);
+}
+
+bool HarnessReport::finishWithJoinedFailures(const QString& passLine, const QString& failedLabel, bool blankAfter)
+{
+    printStdout(QString());
+    if (m_failures.isEmpty())
+        printStdout(passLine);
+    else
+        printStdout(QStringLiteral("❌ %1").arg(m_failures.size()) + failedLabel + m_failures.join(QStringLiteral(", ")));
+    if (blankAfter)
+        printStdout(QString());
+    return m_failures.isEmpty();
+}
+
+bool HarnessReport::finishWithListedFailures(const QString& passLine, const QString& failedLabel,
+                                             const QString& bullet, bool blankAfter, bool blankBefore)
+{
+    if (blankBefore)
+        printStdout(QString());
+    if (m_failures.isEmpty()) {
+        printStdout(passLine);
+    } else {
+        printStdout(QStringLiteral("❌ %1").arg(m_failures.size()) + failedLabel);
+        for (const QString& failure : m_failures)
+            printStdout(bullet + failure);
+    }
+    if (blankAfter)
+        printStdout(QString());
+    return m_failures.isEmpty();
+}
+
+bool HarnessReport::finishWithAllPassedOrFailedFence()
+{
     printStdout(QString());
     if (m_failures.isEmpty()) {
-        printStdout(passedLine);
+        printStdout(QStringLiteral("=== ALL PASSED ==="));
         return true;
     }
-    printStdout(QStringLiteral("❌ %1 failure(s):").arg(m_failures.size()));
+    printStdout(QStringLiteral("=== %1 FAILED ===").arg(m_failures.size()));
     for (const QString& failure : m_failures)
-        printStdout(QStringLiteral("   - ") + failure);
+        printStdout(QStringLiteral("  - ") + failure);
     return false;
 }

@@ -60,6 +60,18 @@ public:
     // An empty line, then the passed line, or "❌ N failure(s):" and one "   - message" per failure.
     bool finishWithPassedLineOrFailureList(const QString& passedLine);
 
+    // Summary forms of the script harnesses; each returns true when nothing failed.
+    // An empty line, then passLine, or "❌ N" + failedLabel + every message joined by ", ";
+    // with blankAfter an empty line follows either.
+    bool finishWithJoinedFailures(const QString& passLine, const QString& failedLabel, bool blankAfter);
+    // An empty line (unless blankBefore is false), then passLine, or "❌ N" + failedLabel and one
+    // bullet + message per failure; with blankAfter an empty line follows either.
+    bool finishWithListedFailures(const QString& passLine, const QString& failedLabel, const QString& bullet,
+                                  bool blankAfter, bool blankBefore = true);
+    // An empty line, then "=== ALL PASSED ===", or "=== N FAILED ===" and one "  - message" per
+    // failure.
+    bool finishWithAllPassedOrFailedFence();
+
 private:
     Marks m_marks;
     int m_checks = 0;
