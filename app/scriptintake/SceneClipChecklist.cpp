@@ -3,7 +3,6 @@
 #include "matching/TextSimilarity.h"
 #include "scriptintake/SceneSelectionModel.h"
 
-#include <QCollator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -28,6 +27,47 @@ qint64 digitKey(const std::optional<QString>& scene)
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     return ok ? value : last;
+}
+
+// The file browser's order: letters without regard to case, runs of digits by their value.
+int naturalCompare(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            QString da = a.mid(i, ei - i);
+            QString db = b.mid(j, ej - j);
+            while (da.size() > 1 && da.startsWith(QLatin1Char('0')))
+                da.remove(0, 1);
+            while (db.size() > 1 && db.startsWith(QLatin1Char('0')))
+                db.remove(0, 1);
+            if (da.size() != db.size())
+                return da.size() < db.size() ? -1 : 1;
+            if (const int order = da.compare(db); order != 0)
+                return order;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded();
+        const QChar cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
 }
 
 }
@@ -59,14 +99,12 @@ SceneClipChecklist SceneClipChecklist::derive(const std::optional<EventImportRes
             row.inScript = row.normalizedScene && availableScenes.contains(*row.normalizedScene);
             list.rows.append(row);
         }
-        QCollator collator;
-        collator.setNumericMode(true);
-        std::stable_sort(list.rows.begin(), list.rows.end(), [&collator](const Row& a, const Row& b) {
+        std::stable_sort(list.rows.begin(), list.rows.end(), [](const Row& a, const Row& b) {
             const qint64 ka = digitKey(a.normalizedScene);
             const qint64 kb = digitKey(b.normalizedScene);
             if (ka != kb)
                 return ka < kb;
-            return collator.compare(a.clipName, b.clipName) < 0;
+            return naturalCompare(a.clipName, b.clipName) < 0;
         });
     } else {
         QStringList scenes(detectedScenesFromClips.begin(), detectedScenesFromClips.end());

@@ -29,7 +29,12 @@ ScriptParsingView::ScriptParsingView(AppState& appState, QWidget* parent)
     m_row->setSpacing(8);
 }
 
-ScriptParsingView::~ScriptParsingView() = default;
+ScriptParsingView::~ScriptParsingView()
+{
+    // The panels read the screen's editing session: they go first.
+    delete m_lines.data();
+    delete m_input.data();
+}
 
 ScriptParsingScreen* ScriptParsingView::screen() const { return m_screen.data(); }
 ScriptInputPanel* ScriptParsingView::inputPanel() const { return m_input.data(); }

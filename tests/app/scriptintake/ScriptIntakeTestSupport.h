@@ -55,15 +55,17 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
 
 // A screenplay with the given scene numbers, two scenes per page, each with two spoken lines
 // ("Szene <n> eins." by ANNA and "Szene <n> zwei." by BEN). No scene numbers at all when the
-// list is empty: then two lines without scene.
+// list is empty: then five pages of two lines without scene.
 inline bool writeScreenplay(const QString& path, const QStringList& scenes)
 {
-    const int pages = std::max<int>(1, int((scenes.size() + 1) / 2));
+    const int pages = scenes.isEmpty() ? 5 : int((scenes.size() + 1) / 2);
     ScreenplayPdf::Builder b(pages);
-    if (scenes.isEmpty()) {
+    for (int page = 0; scenes.isEmpty() && page < pages; ++page) {
+        if (page > 0)
+            b.newPage();
         b.action(QStringLiteral("Ein leerer Raum."));
         b.cue(QStringLiteral("ANNA"));
-        b.dialogue(QStringLiteral("Hier ist niemand."));
+        b.dialogue(QStringLiteral("Hier ist niemand, Seite %1.").arg(page + 1));
         b.cue(QStringLiteral("BEN"));
         b.dialogue(QStringLiteral("Dann gehen wir wieder."));
     }

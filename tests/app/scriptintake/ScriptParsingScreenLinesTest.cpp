@@ -122,7 +122,7 @@ TEST(ScriptParsingScreenLinesTest, SplitChecksAndParts)
     DialogueKeyword variant = f.state.keywords()[3];
     f.state.setKeywordSuffix(variant.id, QStringLiteral("A"), false);
     variant = *f.state.keywordFor(variant.id);
-    f.screen.performSplit(variant, { 12, 4 });
+    f.screen.performSplit(variant, { 13, 4 });
     EXPECT_EQ(dialogues(f.state.keywords()).mid(3), (QStringList { "ein", "zwei drei", "vier" }));
     EXPECT_EQ(f.state.statusMessage(), QStringLiteral("Split script line into 3 parts"));
     for (const DialogueKeyword& part : f.state.keywords().mid(3))

@@ -6,6 +6,7 @@
 #include "core/UndoManager.h"
 
 #include <QFile>
+#include <cmath>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -117,7 +118,10 @@ TEST(ScriptParsingScreenTest, WholePdfParseLearnsNewWatermarksOnce)
     const QString learned = f.state.watermarkTexts();
     EXPECT_FALSE(learned.isEmpty());
     EXPECT_EQ(f.state.speakerRoles().value("ANNA"), QStringLiteral("Lead"));
-    EXPECT_EQ(f.state.speakerRoles().value("BEN"), QStringLiteral("BEN.BEN-1"));
+    for (const DialogueKeyword& k : f.state.keywords()) {
+        if (k.character != QStringLiteral("ANNA"))
+            EXPECT_EQ(f.state.speakerRoles().value(k.character), k.character + "." + k.character + "-1");
+    }
 
     // Known watermarks are neither added again nor named.
     f.intake(path);

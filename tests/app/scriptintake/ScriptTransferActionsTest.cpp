@@ -100,5 +100,5 @@ TEST(ScriptTransferActionsTest, ExportWritesTheFileAndImportReadsIt)
     const ScriptTransferActions::Outcome read = f.actions.readImport(path);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.document->lines.size(), 1);
-    EXPECT_TRUE(f.actions.writeExport(*prepared.document, dir.filePath("no/such/folder/x")).error);
+    EXPECT_TRUE(f.actions.writeExport(*prepared.document, path + QStringLiteral("/inside-a-file")).error);
 }

@@ -32,22 +32,25 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace windowtest;
 
 namespace {
 
-// The export's timeline clips placed in its event as browser clips, their scene metadata
-// rewritten to 3 and 12 in turn.
+// The export's timeline clip placed twice in its event as browser clips, their scene metadata
+// rewritten so that the event's clips carry scenes 3 and 12.
 QString eventWithScenes3And12(const QTemporaryDir& dir)
 {
     FCPXMLDocument document =
         FCPXMLDocument::load(QStringLiteral(KESTRUNE_FIXTURES_DIR "/fcpxml/real-exports/SyncClip.fcpxml"));
     for (FCPXMLElement event : document.events()) {
         for (const FCPXMLElement& project : event.projects()) {
-            for (const FCPXMLElement& item : project.sequence().spine().children())
+            for (const FCPXMLElement& item : project.sequence().spine().children()) {
                 event.appendCopy(item);
+                event.appendCopy(item);
+            }
         }
     }
     const QString path = dir.filePath(QStringLiteral("SyncClip-event.fcpxml"));
@@ -63,7 +66,10 @@ QString eventWithScenes3And12(const QTemporaryDir& dir)
     int index = 0;
     for (const QRegularExpressionMatch& match : scene.globalMatch(text)) {
         rewritten += text.mid(last, match.capturedStart() - last);
-        rewritten += match.captured(1) + (index++ % 2 == 0 ? QStringLiteral("3") : QStringLiteral("12")) + QLatin1Char('"');
+        // Three scene entries per copy of the clip (two nested clips and the clip itself): the
+        // copies carry scenes 3, 12 and 3 in turn.
+        const QString value = (index++ / 3) % 2 == 0 ? QStringLiteral("3") : QStringLiteral("12");
+        rewritten += QStringLiteral("key=\"com.apple.proapps.studio.scene\" type=\"string\" value=\"") + value + QLatin1Char('"');
         last = match.capturedEnd();
     }
     rewritten += text.mid(last);
@@ -88,13 +94,23 @@ public:
         m_timer.start(5);
     }
     void restart() { m_last = m_clock.elapsed(); m_longest = 0; }
-    qint64 longest() const { return m_longest; }
+    // Ends a stretch of use: keeps its longest pause under the name, and starts the next.
+    void mark(const char* name)
+    {
+        m_marks.append(QStringLiteral("%1 %2 ms").arg(QString::fromUtf8(name)).arg(m_longest));
+        m_overall = std::max(m_overall, m_longest);
+        restart();
+    }
+    qint64 longest() const { return m_overall; }
+    QString marks() const { return m_marks.join(QStringLiteral(", ")); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_overall = 0;
+    QStringList m_marks;
 };
 
 QString rendersDir()
@@ -153,6 +169,7 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     EXPECT_EQ(state->statusMessage(), QStringLiteral("Parsed 4 script lines from scenes 3, 12"));
     ASSERT_EQ(state->keywords().size(), 4);
     QTest::qWait(50);
+    heartbeat.mark("first drop");
     window.grab().save(rendersDir() + QStringLiteral("/window-after-drop.png"));
 
     // An edit typed into the block editor.
@@ -161,10 +178,12 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     TwoFieldRowView* row = editor->list()->rows().first();
     const QUuid edited = row->id();
     CursorAwareTextView* dialogue = row->dialogueView();
+    heartbeat.restart();
     dialogue->setFocus();
     dialogue->moveCursor(QTextCursor::End);
     QTest::keyClicks(dialogue, QStringLiteral(" Neu"));
     ASSERT_TRUE(editor->session().hasStagedEdits());
+    heartbeat.mark("typing");
 
     // Ticking scene 5 (from the add-scene menu) keeps it.
     QComboBox* picker = page->inputPanel()->sceneSelection()->addScenePicker();
@@ -179,9 +198,11 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     EXPECT_TRUE(state->keywordFor(edited)->dialogue.endsWith(QStringLiteral(" Neu")));
     const QList<DialogueKeyword> withEdit = state->keywords();
     QTest::qWait(50);
+    heartbeat.mark("scene 5 added");
     window.grab().save(rendersDir() + QStringLiteral("/window-scene-5-added.png"));
 
     // A second screenplay replaces the lines; Ctrl+Z brings them back.
+    heartbeat.restart();
     const QString second = dir.filePath(QStringLiteral("Andere Fassung.pdf"));
     ASSERT_TRUE(scriptIntakeTest::writeScreenplay(second, scriptIntakeTest::numbered(20, 24)));
     ASSERT_TRUE(scriptIntakeTest::waitFor([&]() { return !page->inputPanel()->dropZone()->isProcessingDrop(); }));
@@ -189,12 +210,14 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     ASSERT_TRUE(scriptIntakeTest::waitFor([&]() { return state->availableScenes().size() == 5; }));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(state->keywords().isEmpty());
+    heartbeat.mark("second drop");
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     page->inputPanel()->dropZone()->button()->setFocus();
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(scriptIntakeTest::waitFor([&]() { return !state->keywords().isEmpty(); }));
     EXPECT_EQ(state->keywords(), withEdit);
+    heartbeat.mark("undo");
 
     // "Continue to Match Captions" opens matching with captions.
     QPushButton* forward = area->statusBar()->forwardButton();
@@ -205,10 +228,11 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     EXPECT_EQ(state->captions().size(), 3);
     EXPECT_EQ(state->statusMessage(), QStringLiteral("3 captions created from transcription"));
     EXPECT_NE(qobject_cast<ScriptParsingView*>(area->currentPage()), page);
+    heartbeat.mark("on to matching");
 
     const qint64 longest = heartbeat.longest();
-    std::printf("[ScriptScreenInUseTest] longest pause of the window's event loop: %lld ms\n",
-                static_cast<long long>(longest));
+    std::printf("[ScriptScreenInUseTest] longest pauses of the window's event loop: %s\n",
+                qPrintable(heartbeat.marks()));
     // The sanitizer build runs several times slower than the program; the bound keeps a margin.
     EXPECT_LT(longest, 400);
 }
