@@ -211,6 +211,7 @@ void ScriptPreviewSheet::showPages(const QList<QImage>& images)
         page->setPixmap(QPixmap::fromImage(image.scaledToWidth(std::max(200, width() - 48), Qt::SmoothTransformation)));
         page->setAccessibleName(QStringLiteral("Script page"));
         m_pagesColumn->layout()->addWidget(page);
+        page->show();
     }
     m_shownPages = int(images.size());
 }

@@ -119,8 +119,9 @@ TEST(ScriptParsingScreenTest, WholePdfParseLearnsNewWatermarksOnce)
     EXPECT_FALSE(learned.isEmpty());
     EXPECT_EQ(f.state.speakerRoles().value("ANNA"), QStringLiteral("Lead"));
     for (const DialogueKeyword& k : f.state.keywords()) {
-        if (k.character != QStringLiteral("ANNA"))
+        if (k.character != QStringLiteral("ANNA")) {
             EXPECT_EQ(f.state.speakerRoles().value(k.character), k.character + "." + k.character + "-1");
+        }
     }
 
     // Known watermarks are neither added again nor named.

@@ -233,6 +233,12 @@ TEST_F(ScriptScreenInUseTest, FromEventAndScreenplayToMatching)
     const qint64 longest = heartbeat.longest();
     std::printf("[ScriptScreenInUseTest] longest pauses of the window's event loop: %s\n",
                 qPrintable(heartbeat.marks()));
-    // The sanitizer build runs several times slower than the program; the bound keeps a margin.
-    EXPECT_LT(longest, 400);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build without optimisation paints the whole window many times slower than the
+    // program (the pauses measured there are repaints of the offscreen window): a wide margin.
+    constexpr qint64 bound = 1500;
+#else
+    constexpr qint64 bound = 100;
+#endif
+    EXPECT_LT(longest, bound);
 }
