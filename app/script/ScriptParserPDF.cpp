@@ -102,6 +102,31 @@ QStringList ScriptParser::detectWatermarks(const PDFTextDocument& document) cons
     return found.mid(0, 10);
 }
 
+QStringList ScriptParser::extractSceneNumbers(const QString& path) const
+{
+    QString reason;
+    const std::unique_ptr<PDFTextDocument> document = PDFTextDocument::open(path, nullptr, &reason);
+    if (!document)
+        throw ParserError(ParserError::Kind::invalidPDF, reason);
+    const QStringList watermarks = detectWatermarks(*document);
+    QString text;
+    for (int index = 0; index < document->pageCount(); ++index) {
+        const std::optional<QList<PDFTextLine>> pageLines = document->lines(index);
+        if (!pageLines || pageLines->isEmpty())
+            continue;
+        QString pageText = visuallyOrderedText(*pageLines);
+        for (const QString& watermark : watermarks) {
+            if (!watermark.isEmpty())
+                pageText.replace(watermark, QStringLiteral("\n"), Qt::CaseSensitive);
+        }
+        text += pageText;
+        text += QLatin1Char('\n');
+    }
+    thread_local const QRegularExpression revisionAsterisk = regex(QStringLiteral("[ \\t]*\\*[ \\t]*$"), false, true);
+    text.replace(revisionAsterisk, QString());
+    return extractSceneNumbersFromText(text);
+}
+
 QList<DialogueKeyword> ScriptParser::parsePDF(const QString& path, const std::optional<QString>& sceneNumber,
                                               const QStringList& watermarkTexts, PDFStatistics* statistics) const
 {

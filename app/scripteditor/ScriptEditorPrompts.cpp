@@ -101,6 +101,20 @@ const QString& enterOverrideNumber()
     return text;
 }
 
+const QString& conflictTitle()
+{
+    static const QString text = QStringLiteral("Script changed while editing");
+    return text;
+}
+
+const QString& conflictMessage()
+{
+    static const QString text = QStringLiteral(
+        "Something else changed this script while you had it open here, so your changes weren't applied. Click "
+        "Discard to pick up the latest version, then edit again.");
+    return text;
+}
+
 std::optional<QString> startNumberRefusal(AppState::RenumberResult result)
 {
     switch (result) {

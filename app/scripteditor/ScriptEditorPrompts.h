@@ -20,6 +20,9 @@ const QString& enterWholeNumber();   // "Enter a whole number."
 const QString& overrideTitle();      // "Override This Line's Number"
 const QString& overrideHelp();
 const QString& enterOverrideNumber();
+// The alert after an apply that found the lines changed elsewhere.
+const QString& conflictTitle();      // "Script changed while editing"
+const QString& conflictMessage();
 
 // Absent when the start was accepted; otherwise the message that re-opens the prompt.
 std::optional<QString> startNumberRefusal(AppState::RenumberResult result);

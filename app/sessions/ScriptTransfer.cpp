@@ -174,7 +174,15 @@ ScriptTransfer::ImportPlan ScriptTransfer::plan(const ScriptTransferDocument& do
                 ++outcome.displacedMatchCount;
             outcome.displacedPlacementCount += placements.value(id);
         }
-        outcome.isSelectedByDefault = !displaced.isEmpty() || sessionIsEmpty;
+        if (displaced.isEmpty()) {
+            for (const std::optional<QString>& key : orderedScenes(lines)) {
+                if (key && key->contains(QLatin1Char(',')) && key->split(QLatin1Char(',')).contains(*scene)) {
+                    outcome.containingMergedScene = *key;
+                    break;
+                }
+            }
+        }
+        outcome.isSelectedByDefault = (!displaced.isEmpty() || sessionIsEmpty) && !outcome.containingMergedScene;
         result.scenes.append(outcome);
     }
     for (const std::optional<QString>& scene : orderedScenes(lines)) {

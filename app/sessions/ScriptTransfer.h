@@ -92,6 +92,9 @@ public:
         int displacedMatchCount = 0;
         int displacedPlacementCount = 0;
         bool isSelectedByDefault = false;
+        // The session's merged scene key that already holds this scene ("8,9" for an arriving
+        // 9): importing it would bring those lines a second time, so it is not ticked by default.
+        std::optional<QString> containingMergedScene;
 
         QString id() const { return scene; }
         bool isReplacement() const { return displacedLineCount > 0; }

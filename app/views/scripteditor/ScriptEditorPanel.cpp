@@ -382,11 +382,9 @@ void ScriptEditorPanel::apply()
     refreshBanners();
     const ScriptEditingSession::ApplyOutcome outcome = session().apply();
     if (outcome.isConflict()) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Script changed while editing"),
-                                      QStringLiteral("Script changed while editing"), QMessageBox::Ok, this);
-        alert->setInformativeText(QStringLiteral(
-            "Something else changed this script while you had it open here, so your changes weren't applied. Click "
-            "Discard to pick up the latest version, then edit again."));
+        auto* alert = new QMessageBox(QMessageBox::Warning, ScriptEditorPrompts::conflictTitle(),
+                                      ScriptEditorPrompts::conflictTitle(), QMessageBox::Ok, this);
+        alert->setInformativeText(ScriptEditorPrompts::conflictMessage());
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
         m_conflictAlert = alert;
