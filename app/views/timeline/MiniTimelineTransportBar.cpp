@@ -3,6 +3,7 @@
 #include "CorvelButtonStyles.h"
 #include "CorvelStyledButton.h"
 #include "CorvelTooltip.h"
+#include "CorvelTypography.h"
 #include "editor/EditorState.h"
 #include "editor/editing/ClipNavigation.h"
 #include "editor/editing/EditGate.h"
@@ -12,7 +13,6 @@
 #include "views/settings/KeyboardSettingsTab.h"
 #include "views/timeline/TimelineStyle.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,10 +221,7 @@ MiniTimelineTransportBar::MiniTimelineTransportBar(AppState& appState, EditorSta
     keys->addWidget(tButton(QStringLiteral("forward.frame.fill"), QStringLiteral("Step forward 1 frame"),
                             [this]() { m_editor->stepForward(m_editor->audioScrubbingEnabled()); }));
     m_shuttle = label(10, QFont::DemiBold, TimelineStyle::grey(), this);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(10);
-    mono.setWeight(QFont::DemiBold);
-    m_shuttle->setFont(mono);
+    m_shuttle->setFont(corvel::CorvelTypeface::mono(10, QFont::DemiBold).font());
     m_shuttle->setFixedWidth(48);
     m_shuttle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_shuttle->setAccessibleName(QStringLiteral("Shuttle"));
