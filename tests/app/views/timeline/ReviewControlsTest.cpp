@@ -339,7 +339,9 @@ TEST(VideoAreaTest, RendersAFrameWithBoxesAndStripes)
     f.editor.setCaptions({EditorCaption {QUuid::createUuid(), QStringLiteral("Where were you last night?"), 0, 3, std::nullopt}});
     f.markDone();
     f.editor.seek(1);
+    f.editor.setVideoPlayer(std::make_shared<EditorTestSupport::FakePlayer>());
     MiniTimelineVideoArea area(f.editor);
+    EXPECT_FALSE(area.showsPlaceholder());
     area.resize(960, 540);
     // A generated frame: a gradient sky over a dark sea.
     QImage frame(1280, 720, QImage::Format_RGB32);
@@ -357,7 +359,10 @@ TEST(VideoAreaTest, RendersAFrameWithBoxesAndStripes)
     QPainter p(&out);
     area.paintArea(p, QRectF(QPointF(0, 0), QSizeF(area.size())));
     p.end();
-    // The picture fills the width; the boxes sit near the bottom; the stripes tint the top.
-    EXPECT_NE(out.pixelColor(480, 100), QColor(17, 17, 19));
+    // The picture fills the area (the sky shows through the stripes at the top), the boxes sit
+    // at the bottom.
+    const QColor top = out.pixelColor(480, 100);
+    EXPECT_GT(top.blue(), 60);
+    EXPECT_LT(std::abs(out.pixelColor(480, 536).red() - 8), 30);
     EXPECT_TRUE(out.save(rendersFolder() + QStringLiteral("/video-area.png")));
 }
