@@ -2,7 +2,9 @@
 // three hours at 40 points per second) with titles, Discard ranges and captions, scrolled to the
 // middle. Painting the visible part of the lane, a scrub frame (the skimmer moves and every lane
 // and the marker lines redraw) and a drag-preview frame (the drag engine's preview of a move and
-// the lane redrawn from it) must each stay well under one frame at 60 Hz (16 ms).
+// the lane redrawn from it), and a mouse-drag frame through the interaction layer (the pointer
+// moves, the hit test runs, the drag engine previews the move and the lane redraws) must each
+// stay well under one frame at 60 Hz (16 ms).
 #include "editor/EditorState.h"
 #include "editor/TimelineScrollView.h"
 #include "editor/drag/DragPreview.h"
@@ -12,6 +14,7 @@
 #include "views/timeline/MiniTimelineRulerTrack.h"
 #include "views/timeline/MiniTimelineZusatztitelTrack.h"
 #include "views/timeline/TimelineGeometry.h"
+#include "views/timeline/TimelineInteractionView.h"
 #include "views/timeline/TimelineMarkerLines.h"
 
 #include <QImage>
@@ -219,3 +222,25 @@ void BM_DragPreviewFrame(benchmark::State& state)
 BENCHMARK(BM_DragPreviewFrame)->Unit(benchmark::kMillisecond);
 
 }
+
+void BM_InteractionDragFrame(benchmark::State& state)
+{
+    LongDay& d = day();
+    TimelineInteractionView view(d.editor, d.preview);
+    view.pps = kPps;
+    view.resize(int(d.scroll.width), int(TimelineGeometry::interactionHeight));
+    const EditorKeyword& grabbed = d.editor.keywords()[kBlocks / 2];
+    const double y = 100;
+    const QPointF start(((grabbed.startSeconds + grabbed.endSeconds) / 2) * kPps, y);
+    view.pressAt(start, {});
+    int step = 0;
+    timedFrames(state, [&] {
+        const QPointF at(start.x() + ((step++ % 40) - 20) * 2.0 + 0.5, y);
+        view.dragTo(at, {});
+        benchmark::DoNotOptimize(view.timelineHit(at));
+        d.paintMainLane();
+    });
+    view.releaseAt(start, {}, 1);
+    d.preview.clear();
+}
+BENCHMARK(BM_InteractionDragFrame)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "CorvelFloatingPanel.h"
 #include "editor/EditorState.h"
 #include "model/AppState.h"
+#include "views/timeline/ClipNavigatorSidebar.h"
 #include "views/timeline/MiniTimelineEditor.h"
 
 #include <QHBoxLayout>
@@ -36,8 +37,8 @@ KeywordsView::KeywordsView(AppState& appState, EditorState& editor, QWidget* par
     row->setSpacing(spacing);
 
     m_clipGroupsTile = new corvel::CorvelFloatingPanelColumn(clipGroupsWidth, corvel::CorvelHorizontalEdge::leading, this);
-    auto* clipGroupsContent = new QWidget();
-    clipGroupsContent->setAccessibleName(QStringLiteral("Clip Navigator"));
+    m_navigator = new ClipNavigatorSidebar(appState, editor);
+    QWidget* clipGroupsContent = m_navigator;
     m_clipGroupsPanel = new corvel::CorvelFloatingPanel(
         QStringLiteral("Clip Groups"),
         panelOptions(QStringLiteral("rectangle.3.group"), [this]() { m_appState.setShowClipGroupsTile(false); }),

@@ -7,6 +7,7 @@
 
 class AppState;
 class EditorState;
+class ClipNavigatorSidebar;
 class MiniTimelineEditor;
 class QHBoxLayout;
 class SessionManager;
@@ -26,6 +27,7 @@ public:
     KeywordsView(AppState& appState, EditorState& editor, QWidget* parent = nullptr, SessionManager* sessions = nullptr);
 
     MiniTimelineEditor* pane() const { return m_pane; }
+    ClipNavigatorSidebar* navigator() const { return m_navigator; }
     corvel::CorvelFloatingPanelColumn* clipGroupsTile() const { return m_clipGroupsTile; }
     corvel::CorvelFloatingPanelColumn* keywordPaletteTile() const { return m_keywordPaletteTile; }
     corvel::CorvelFloatingPanel* clipGroupsPanel() const { return m_clipGroupsPanel; }
@@ -40,6 +42,7 @@ private:
     EditorState& m_editor;
     QWidget* m_paneHolder = nullptr;
     MiniTimelineEditor* m_pane = nullptr;
+    ClipNavigatorSidebar* m_navigator = nullptr;
     corvel::CorvelFloatingPanelColumn* m_clipGroupsTile = nullptr;
     corvel::CorvelFloatingPanelColumn* m_keywordPaletteTile = nullptr;
     corvel::CorvelFloatingPanel* m_clipGroupsPanel = nullptr;

@@ -13,10 +13,13 @@
 #include "views/timeline/MiniTimelineCaptionTrack.h"
 #include "views/timeline/MiniTimelineMainTrack.h"
 #include "views/timeline/MiniTimelineRulerTrack.h"
+#include "views/timeline/MiniTimelineTransportBar.h"
+#include "views/timeline/MiniTimelineVideoArea.h"
 #include "views/timeline/MiniTimelineZusatztitelLabelPicker.h"
 #include "views/timeline/MiniTimelineZusatztitelTrack.h"
 #include "views/timeline/TimelineContentView.h"
 #include "views/timeline/TimelineGeometry.h"
+#include "views/timeline/TimelineInteractionView.h"
 #include "views/timeline/TimelineKeyboardView.h"
 #include "views/timeline/TimelineMarkerLines.h"
 #include "views/timeline/TimelineScrollArea.h"
@@ -81,16 +84,16 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_videoArea = makeArea(this, QStringLiteral("Video"));
-    m_videoArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_videoArea = new MiniTimelineVideoArea(editor, this);
     column->addWidget(m_videoArea, 1);
 
-    m_transportRow = makeArea(this, QStringLiteral("Transport"));
+    m_transportRow = makeArea(this, QStringLiteral("Transport Row"));
     m_transportRow->setFixedHeight(int(transportHeight));
     auto* transport = new QHBoxLayout(m_transportRow);
     transport->setContentsMargins(0, 0, 6, 0);
     transport->setSpacing(6);
-    transport->addStretch(1);
+    m_transportBar = new MiniTimelineTransportBar(appState, editor, m_transportRow);
+    transport->addWidget(m_transportBar, 1);
     m_fullScreenButton = new corvel::CorvelStyledButton(std::make_shared<corvel::CorvelPlainButtonStyle>(), QString(),
                                                         m_transportRow);
     m_fullScreenButton->setSymbol(fullScreenSymbol(false), 13);
@@ -116,7 +119,9 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     m_captions = new MiniTimelineCaptionTrack(editor, m_content);
     m_zusatztitel = new MiniTimelineZusatztitelTrack(editor, *m_dragPreview, m_content);
     m_markers = new TimelineMarkerLines(editor, m_content);
+    m_interaction = new TimelineInteractionView(editor, *m_dragPreview, m_content);
     m_zusatztitel->raise();
+    m_interaction->raise();
     m_markers->raise();
     m_scrollArea = new TimelineScrollArea(editor, m_content, m_timelineArea);
     m_scrollArea->setFixedHeight(int(timelineAreaHeight));
@@ -132,6 +137,9 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     };
     m_content->onPinch = [this](double magnification) { pinchChanged(magnification); };
     m_ruler->onPlainClick = [this](double x) { clickedAt(x); };
+    m_interaction->onHover = m_content->onHover;
+    m_interaction->onPress = [this]() { closePopups(); };
+    m_interaction->setPopupPosition = [this](QPointF p) { popupPosition = p + QPointF(0, interactionY); };
     m_captions->onCaptionClicked = [this](const QUuid& id, const QPointF& position) {
         captionPopupId = id;
         popupPosition = position;
@@ -228,6 +236,11 @@ void MiniTimelineEditor::relayout()
     m_waveform->setGeometry(0, int(mainTrackY), int(std::lround(m_editor.clipDuration() * pps)), int(mainTrackHeight));
     m_captions->setGeometry(0, int(captionTrackY), width, int(captionTrackHeight));
     m_markers->setGeometry(0, 0, width, int(contentHeight));
+    m_interaction->setGeometry(0, int(interactionY), width, int(interactionHeight));
+    m_interaction->pps = pps;
+    m_interaction->ztLaneHeight = zusatztitelHeight;
+    m_interaction->laneGap = laneGap;
+    m_interaction->mainTrackHeight = mainTrackHeight;
     for (TimelineLane* lane : {static_cast<TimelineLane*>(m_ruler), static_cast<TimelineLane*>(m_zusatztitel),
                                static_cast<TimelineLane*>(m_main), static_cast<TimelineLane*>(m_captions)})
         lane->setPps(pps);

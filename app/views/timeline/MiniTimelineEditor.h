@@ -22,11 +22,14 @@ class LockedEditNotice;
 class MiniTimelineCaptionTrack;
 class MiniTimelineMainTrack;
 class MiniTimelineRulerTrack;
+class MiniTimelineTransportBar;
+class MiniTimelineVideoArea;
 class MiniTimelineZusatztitelLabelPicker;
 class MiniTimelineZusatztitelTrack;
 class QNativeGestureEvent;
 class SessionManager;
 class TimelineContentView;
+class TimelineInteractionView;
 class TimelineKeyboardView;
 class TimelineMarkerLines;
 class TimelineScrollArea;
@@ -52,6 +55,8 @@ public:
     double contentWidth() const;
     double viewportWidth() const;
     TimelineScrollArea* scrollArea() const { return m_scrollArea; }
+    MiniTimelineVideoArea* videoArea() const { return m_videoArea; }
+    MiniTimelineTransportBar* transportBar() const { return m_transportBar; }
     TimelineContentView* content() const { return m_content; }
     QWidget* timelineArea() const { return m_timelineArea; }
     MiniTimelineRulerTrack* ruler() const { return m_ruler; }
@@ -59,6 +64,8 @@ public:
     MiniTimelineMainTrack* mainTrack() const { return m_main; }
     MiniTimelineCaptionTrack* captionTrack() const { return m_captions; }
     TimelineMarkerLines* markerLines() const { return m_markers; }
+    // The mouse layer over the title lane and the main lane.
+    TimelineInteractionView* interactionView() const { return m_interaction; }
     WaveformImageView* waveformView() const { return m_waveform; }
     LockedEditNotice* lockedEditNotice() const { return m_notice; }
     TimelineKeyboardView* keyboardView() const { return m_keyboard; }
@@ -130,7 +137,8 @@ private:
     SessionManager* m_sessions;
     DragPreviewState* m_dragPreview = nullptr;
 
-    QWidget* m_videoArea = nullptr;
+    MiniTimelineVideoArea* m_videoArea = nullptr;
+    MiniTimelineTransportBar* m_transportBar = nullptr;
     QWidget* m_transportRow = nullptr;
     corvel::CorvelStyledButton* m_fullScreenButton = nullptr;
     QWidget* m_timelineArea = nullptr;
@@ -142,6 +150,7 @@ private:
     MiniTimelineCaptionTrack* m_captions = nullptr;
     WaveformImageView* m_waveform = nullptr;
     TimelineMarkerLines* m_markers = nullptr;
+    TimelineInteractionView* m_interaction = nullptr;
     LockedEditNotice* m_notice = nullptr;
     TimelineKeyboardView* m_keyboard = nullptr;
     QPointer<MiniTimelineZusatztitelLabelPicker> m_labelPicker;
