@@ -23,6 +23,8 @@ MiniTimelinePopupHost::MiniTimelinePopupHost(MiniTimelineEditor& pane)
             placeAll();
         },
         this);
+    // The popups float over the window: they go when the pane leaves the screen.
+    pane.installEventFilter(this);
     EditorState& editor = pane.editor();
     connect(&editor, &EditorState::changed, this, [this](EditorState::Field field) {
         using F = EditorState::Field;
@@ -72,6 +74,13 @@ MiniTimelineTitleQuickAddOverlay* MiniTimelinePopupHost::titleQuickAdd() const {
 AddKeywordSheet* MiniTimelinePopupHost::addKeywordSheet() const { return m_addKeywordSheet.data(); }
 ZtConvertToKeywordSheet* MiniTimelinePopupHost::convertSheet() const { return m_convertSheet.data(); }
 
+bool MiniTimelinePopupHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_pane && (event->type() == QEvent::Hide || event->type() == QEvent::Show))
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
 QWidget* MiniTimelinePopupHost::popupParent() const
 {
     QWidget* top = m_pane.window();
@@ -119,16 +128,16 @@ void MiniTimelinePopupHost::refresh()
     if (m_reader->window() != parent && parent != &m_pane)
         m_reader->attach(parent);
     EditorState& editor = m_pane.editor();
-    bool created = false;
     auto show = [&](TimelinePopupPanel* popup) {
         place(popup);
         popup->show();
         popup->raise();
-        created = true;
     };
 
+    const bool onScreen = m_pane.isVisible();
+
     // The keyword popup: a caption, or a time.
-    if (m_pane.captionPopupId || m_pane.showAddKeywordPopup) {
+    if (onScreen && (m_pane.captionPopupId || m_pane.showAddKeywordPopup)) {
         if (!m_keywordPopup) {
             m_keywordPopup = new MiniTimelineKeywordPopup(m_pane, parent);
             show(m_keywordPopup);
@@ -141,7 +150,7 @@ void MiniTimelinePopupHost::refresh()
 
     // The change overlay: the popover with exactly one selected block that exists.
     std::optional<EditorKeyword> selected;
-    if (editor.showKeywordPopover()) {
+    if (onScreen && editor.showKeywordPopover()) {
         if (const std::optional<QUuid> id = editor.selectedKeywordId()) {
             for (const EditorKeyword& block : editor.keywords()) {
                 if (block.id == *id)
@@ -161,7 +170,7 @@ void MiniTimelinePopupHost::refresh()
 
     // The replace picker for its target block.
     std::optional<QUuid> target;
-    if (editor.showKeywordReplacePicker() && editor.keywordReplaceTargetBlockId()) {
+    if (onScreen && editor.showKeywordReplacePicker() && editor.keywordReplaceTargetBlockId()) {
         for (const EditorKeyword& block : editor.keywords()) {
             if (block.id == *editor.keywordReplaceTargetBlockId())
                 target = block.id;
@@ -174,7 +183,7 @@ void MiniTimelinePopupHost::refresh()
         show(m_replacePicker);
     }
 
-    if (editor.showTitleQuickAdd()) {
+    if (onScreen && editor.showTitleQuickAdd()) {
         if (!m_titleQuickAdd) {
             m_titleQuickAdd = new MiniTimelineTitleQuickAddOverlay(editor, parent);
             show(m_titleQuickAdd);
@@ -182,7 +191,6 @@ void MiniTimelinePopupHost::refresh()
     } else {
         drop(m_titleQuickAdd);
     }
-    Q_UNUSED(created)
     refreshSheets();
 }
 

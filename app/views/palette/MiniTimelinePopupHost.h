@@ -51,6 +51,9 @@ public:
     // The conversion sheet for a title (the title's context menu "Convert to Keyword...").
     void openZtConvertSheet(const QUuid& titleId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* popupParent() const;
     void place(TimelinePopupPanel* popup) const;
