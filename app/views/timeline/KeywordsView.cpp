@@ -4,6 +4,7 @@
 #include "CorvelFloatingPanel.h"
 #include "editor/EditorState.h"
 #include "model/AppState.h"
+#include "views/palette/MiniTimelineKeywordPalette.h"
 #include "views/timeline/ClipNavigatorSidebar.h"
 #include "views/timeline/MiniTimelineEditor.h"
 
@@ -54,8 +55,8 @@ KeywordsView::KeywordsView(AppState& appState, EditorState& editor, QWidget* par
 
     m_keywordPaletteTile =
         new corvel::CorvelFloatingPanelColumn(keywordPaletteWidth, corvel::CorvelHorizontalEdge::trailing, this);
-    auto* paletteContent = new QWidget();
-    paletteContent->setAccessibleName(QStringLiteral("Keyword Palette"));
+    m_keywordPalette = new MiniTimelineKeywordPalette(appState, editor);
+    QWidget* paletteContent = m_keywordPalette;
     m_keywordPalettePanel = new corvel::CorvelFloatingPanel(
         QStringLiteral("Keywords"),
         panelOptions(QStringLiteral("tag"), [this]() { m_appState.setShowKeywordPaletteTile(false); }), paletteContent);

@@ -9,6 +9,7 @@ class AppState;
 class EditorState;
 class ClipNavigatorSidebar;
 class MiniTimelineEditor;
+class MiniTimelineKeywordPalette;
 class QHBoxLayout;
 class SessionManager;
 namespace corvel {
@@ -32,6 +33,7 @@ public:
     corvel::CorvelFloatingPanelColumn* keywordPaletteTile() const { return m_keywordPaletteTile; }
     corvel::CorvelFloatingPanel* clipGroupsPanel() const { return m_clipGroupsPanel; }
     corvel::CorvelFloatingPanel* keywordPalettePanel() const { return m_keywordPalettePanel; }
+    MiniTimelineKeywordPalette* keywordPalette() const { return m_keywordPalette; }
     // The pane's padding: 8 on each side, none beside a shown panel.
     QMargins paneMargins() const;
 
@@ -47,4 +49,5 @@ private:
     corvel::CorvelFloatingPanelColumn* m_keywordPaletteTile = nullptr;
     corvel::CorvelFloatingPanel* m_clipGroupsPanel = nullptr;
     corvel::CorvelFloatingPanel* m_keywordPalettePanel = nullptr;
+    MiniTimelineKeywordPalette* m_keywordPalette = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/keywords/KeywordNumbering.h"
 #include "model/keywords/KeywordSuffix.h"
+#include "views/palette/MiniTimelinePopupHost.h"
 #include "views/timeline/LockedEditNotice.h"
 #include "views/timeline/MiniTimelineCaptionTrack.h"
 #include "views/timeline/MiniTimelineMainTrack.h"
@@ -143,6 +144,7 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     m_captions->onCaptionClicked = [this](const QUuid& id, const QPointF& position) {
         captionPopupId = id;
         popupPosition = position;
+        refreshPopups();
     };
 
     connect(m_scrollArea, &TimelineScrollArea::viewportWidthChanged, this, &MiniTimelineEditor::viewportWidthChanged);
@@ -188,6 +190,7 @@ MiniTimelineEditor::MiniTimelineEditor(AppState& appState, EditorState& editor, 
     });
 
     m_keyboard->setCallbacks(keyboardCallbacks());
+    m_popupHost = new MiniTimelinePopupHost(*this);
     relayout();
 }
 
@@ -308,6 +311,14 @@ void MiniTimelineEditor::closePopups()
     m_editor.setShowKeywordPopover(false);
     KeywordChange::closeKeywordReplacePicker(m_editor);
     m_editor.setShowTitleQuickAdd(false);
+    refreshPopups();
+}
+
+void MiniTimelineEditor::refreshPopups()
+{
+    if (m_popupHost)
+        m_popupHost->refresh();
+    refreshKeyboard();
 }
 
 bool MiniTimelineEditor::eventFilter(QObject* watched, QEvent* event)

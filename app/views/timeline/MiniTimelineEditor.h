@@ -21,6 +21,7 @@ class EditorState;
 class LockedEditNotice;
 class MiniTimelineCaptionTrack;
 class MiniTimelineMainTrack;
+class MiniTimelinePopupHost;
 class MiniTimelineRulerTrack;
 class MiniTimelineTransportBar;
 class MiniTimelineVideoArea;
@@ -101,6 +102,10 @@ public:
     void hovered(std::optional<double> viewportX);
     // Closes the keyword popup, change overlay, replace picker and title quick-add.
     void closePopups();
+    // The popups and sheets over the pane, and their entry points.
+    MiniTimelinePopupHost* popupHost() const { return m_popupHost; }
+    // Shows or hides the popups after a change of the pane's popup state.
+    void refreshPopups();
     // A pinch: its magnification since it began.
     void pinchChanged(double magnification);
 
@@ -154,6 +159,7 @@ private:
     LockedEditNotice* m_notice = nullptr;
     TimelineKeyboardView* m_keyboard = nullptr;
     QPointer<MiniTimelineZusatztitelLabelPicker> m_labelPicker;
+    MiniTimelinePopupHost* m_popupHost = nullptr;
 
     bool m_onScreen = false;
     bool m_fullscreenMode = false;
