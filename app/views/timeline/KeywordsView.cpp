@@ -4,6 +4,7 @@
 #include "CorvelFloatingPanel.h"
 #include "editor/EditorState.h"
 #include "model/AppState.h"
+#include "views/export/ExportToFCPSheet.h"
 #include "views/timeline/MiniTimelineEditor.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,32 @@ KeywordsView::KeywordsView(AppState& appState, EditorState& editor, QWidget* par
         if (field == EditorState::Field::clips)
             refresh();
     });
+    connect(&appState, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::showExportSheet)
+            presentExportSheet();
+    });
     refresh();
+}
+
+ExportToFCPSheet* KeywordsView::exportSheet() const
+{
+    return m_exportSheet.data();
+}
+
+void KeywordsView::presentExportSheet()
+{
+    if (!m_appState.showExportSheet()) {
+        if (m_exportSheet)
+            m_exportSheet->reject();
+        return;
+    }
+    if (m_exportSheet)
+        return;
+    auto* sheet = new ExportToFCPSheet(m_appState, &m_editor, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this]() { m_appState.setShowExportSheet(false); });
+    m_exportSheet = sheet;
+    sheet->open();
 }
 
 QMargins KeywordsView::paneMargins() const

@@ -3,10 +3,12 @@
 // Groups" panel on the left (while clips are loaded and the application state shows it) and the
 // "Keywords" panel on the right (while the application state shows it). Each panel's close
 // button clears its flag; the window's header toggles both.
+#include <QPointer>
 #include <QWidget>
 
 class AppState;
 class EditorState;
+class ExportToFCPSheet;
 class MiniTimelineEditor;
 class QHBoxLayout;
 class SessionManager;
@@ -32,9 +34,12 @@ public:
     corvel::CorvelFloatingPanel* keywordPalettePanel() const { return m_keywordPalettePanel; }
     // The pane's padding: 8 on each side, none beside a shown panel.
     QMargins paneMargins() const;
+    // The export sheet while it is shown (presented whenever the application state asks for it).
+    ExportToFCPSheet* exportSheet() const;
 
 private:
     void refresh();
+    void presentExportSheet();
 
     AppState& m_appState;
     EditorState& m_editor;
@@ -44,4 +49,5 @@ private:
     corvel::CorvelFloatingPanelColumn* m_keywordPaletteTile = nullptr;
     corvel::CorvelFloatingPanel* m_clipGroupsPanel = nullptr;
     corvel::CorvelFloatingPanel* m_keywordPalettePanel = nullptr;
+    QPointer<ExportToFCPSheet> m_exportSheet;
 };
