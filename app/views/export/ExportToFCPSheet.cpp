@@ -289,31 +289,27 @@ void ExportToFCPSheet::build()
     handles->addWidget(label(QStringLiteral("Extend keywords beyond boundaries to include handles."), 11, body, true));
     auto* fields = new QHBoxLayout();
     fields->setSpacing(16);
-    const auto handleField = [&](const QString& title, QLineEdit*& field, auto setter) {
+    for (const bool isStart : { true, false }) {
+        const QString title = isStart ? QStringLiteral("Start Handle") : QStringLiteral("End Handle");
         auto* fieldColumn = new QVBoxLayout();
         fieldColumn->setSpacing(4);
         fieldColumn->addWidget(label(title, 10, body, true));
         auto* row = new QHBoxLayout();
-        field = new QLineEdit(body);
+        auto* field = new QLineEdit(body);
         field->setFixedWidth(50);
         field->setPlaceholderText(QStringLiteral("0"));
         field->setAccessibleName(title);
-        QLineEdit* edit = field;
-        connect(field, &QLineEdit::textEdited, this, [this, setter](const QString& text) {
-            if (const auto value = ExportSheetState::parseHandle(text, QLocale()))
-                (m_state->*setter)(*value);
-        });
-        connect(field, &QLineEdit::editingFinished, this, [this, edit]() {
-            edit->clearFocus();
+        (isStart ? m_startHandle : m_endHandle) = field;
+        connect(field, &QLineEdit::textEdited, this, [this, isStart](const QString& text) { handleEdited(isStart, text); });
+        connect(field, &QLineEdit::editingFinished, this, [this, field]() {
+            field->clearFocus();
             refresh();   // a text that is no whole number ≥ 0 shows the kept value again
         });
         row->addWidget(field);
         row->addWidget(label(QStringLiteral("frames"), 10, body, true));
         fieldColumn->addLayout(row);
         fields->addLayout(fieldColumn);
-    };
-    handleField(QStringLiteral("Start Handle"), m_startHandle, &ExportSheetState::setHandleStartFrames);
-    handleField(QStringLiteral("End Handle"), m_endHandle, &ExportSheetState::setHandleEndFrames);
+    }
     fields->addStretch(1);
     handles->addLayout(fields);
     auto* handlePresets = new QHBoxLayout();
@@ -407,11 +403,14 @@ void ExportToFCPSheet::refresh()
     m_zusatztitel->setChecked(s.includeZusatztitel());
     m_actionCut->setChecked(s.includeActionCut());
     m_reject->setChecked(s.markRejectedOutsideActionCut());
+    // A field shows its handle unless it is being typed in or already reads that number.
     const QLocale locale;
-    if (!m_startHandle->hasFocus())
-        m_startHandle->setText(locale.toString(s.handleStartFrames()));
-    if (!m_endHandle->hasFocus())
-        m_endHandle->setText(locale.toString(s.handleEndFrames()));
+    const auto showHandle = [&locale](QLineEdit* field, int frames) {
+        if (!field->hasFocus() && ExportSheetState::parseHandle(field->text(), locale) != std::optional<int>(frames))
+            field->setText(locale.toString(frames));
+    };
+    showHandle(m_startHandle, s.handleStartFrames());
+    showHandle(m_endHandle, s.handleEndFrames());
 
     if (s.updatedXMLLoaded()) {
         m_correctedLabel->setText(QStringLiteral("\u2713 Corrected XML loaded"));
@@ -445,6 +444,17 @@ void ExportToFCPSheet::refresh()
     m_saveToDisk->setEnabled(!unavailable);
     m_export->setEnabled(!unavailable);
     m_export->setText(s.isExporting() ? QStringLiteral("Exporting...") : QStringLiteral("Export FCPXML"));
+}
+
+void ExportToFCPSheet::handleEdited(bool start, const QString& text)
+{
+    const std::optional<int> value = ExportSheetState::parseHandle(text, QLocale());
+    if (!value)
+        return;
+    if (start)
+        m_state->setHandleStartFrames(*value);
+    else
+        m_state->setHandleEndFrames(*value);
 }
 
 QPushButton* ExportToFCPSheet::handlePresetButton(int frames) const

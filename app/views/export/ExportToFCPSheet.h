@@ -80,6 +80,7 @@ private:
     void build();
     void refresh();
     void loadCorrectedTimeline();
+    void handleEdited(bool start, const QString& text);
     void askAndSavePreset();
 
     AppState& m_appState;

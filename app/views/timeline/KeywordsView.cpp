@@ -77,6 +77,12 @@ KeywordsView::KeywordsView(AppState& appState, EditorState& editor, QWidget* par
     refresh();
 }
 
+KeywordsView::~KeywordsView()
+{
+    // The pane clears the state's sheet flags while it is taken down: this screen no longer listens.
+    disconnect(&m_appState, nullptr, this, nullptr);
+}
+
 ExportToFCPSheet* KeywordsView::exportSheet() const
 {
     return m_exportSheet.data();
@@ -85,15 +91,23 @@ ExportToFCPSheet* KeywordsView::exportSheet() const
 void KeywordsView::presentExportSheet()
 {
     if (!m_appState.showExportSheet()) {
-        if (m_exportSheet)
-            m_exportSheet->reject();
+        if (ExportToFCPSheet* sheet = m_exportSheet.data()) {
+            m_exportSheet.clear();
+            if (sheet->isVisible())
+                sheet->reject();
+        }
         return;
     }
     if (m_exportSheet)
         return;
     auto* sheet = new ExportToFCPSheet(m_appState, &m_editor, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this]() { m_appState.setShowExportSheet(false); });
+    connect(sheet, &QDialog::finished, this, [this, sheet]() {
+        if (m_exportSheet != sheet)
+            return;   // already let go (the flag was cleared first)
+        m_exportSheet.clear();
+        m_appState.setShowExportSheet(false);
+    });
     m_exportSheet = sheet;
     sheet->open();
 }

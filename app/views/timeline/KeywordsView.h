@@ -26,6 +26,7 @@ public:
     static constexpr int panePadding = 8;
 
     KeywordsView(AppState& appState, EditorState& editor, QWidget* parent = nullptr, SessionManager* sessions = nullptr);
+    ~KeywordsView() override;
 
     MiniTimelineEditor* pane() const { return m_pane; }
     corvel::CorvelFloatingPanelColumn* clipGroupsTile() const { return m_clipGroupsTile; }

@@ -65,7 +65,9 @@ TEST(ExportPresetManagerTest, SavesReplaceInPlaceOrAppendAndEveryChangeRewritesT
     ExportPresetManager reread(path);
     EXPECT_EQ(reread.presets(), store.presets());
 
-    store.remove(ExportPreset { QUuid::createUuid() });   // unknown id: still written
+    ExportPreset unknown;
+    unknown.id = QUuid::createUuid();
+    store.remove(unknown);   // an unknown id: still written
     EXPECT_EQ(store.presets().size(), 3);
     store.remove(second);
     store.remove(first);

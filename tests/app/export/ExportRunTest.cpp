@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/TaskWaiter.h"
 #include "core/UserDefaults.h"
+#include "editor/EditorState.h"
 #include "export/ExportPresetManager.h"
 #include "export/ExportSheetState.h"
 #include "export/KeywordExporter.h"
@@ -62,12 +63,12 @@ QList<ClipGroup> fixtureGroups()
              group("77-1-1", { "77-1-1" }) };
 }
 
-struct Run {
+struct Harness {
     ExportRunFixture f;
     ExportPresetManager presets { f.dir.filePath("presets.json") };
     ExportSheetState sheet { f.app, presets };
 
-    Run() { sheet.appear(fixtureGroups()); }
+    Harness() { sheet.appear(fixtureGroups()); }
 
     void go(ExportDestination destination, ExportRun::ChooseSaveLocation choose = {}, ExportRun::Clock clock = {})
     {
@@ -88,7 +89,7 @@ QString readText(const QString& path)
 TEST(ExportRunTest, HandOffReportsTheExportersCountsAndHandsTheFileOver)
 {
     NoSession none;
-    Run r;
+    Harness r;
     const KeywordExporter::ExportResult expected = KeywordExporter::exportKeywordsFromEventDirect(
         *r.f.app.cachedSourceEventXML(), r.f.app.eventDirectResult()->clips, r.f.app.timelineEdits(), r.f.app.keywordStore(),
         KeywordExporter::Options {}, r.f.app.eventDirectResult()->frameRate, std::nullopt);
@@ -110,7 +111,7 @@ TEST(ExportRunTest, HandOffReportsTheExportersCountsAndHandsTheFileOver)
 TEST(ExportRunTest, ScopeNoteSitsBetweenClipsAndTo)
 {
     NoSession none;
-    Run r;
+    Harness r;
     r.sheet.setClipScope(ExportClipScope::selectedGroups);
     r.sheet.setSelectedGroupIDs({ "29T3-1-1", "55-1-1", "77-1-1" });
     r.go(ExportDestination::finalCut);
@@ -124,14 +125,14 @@ TEST(ExportRunTest, ErrorTextsLeaveNothingBehind)
 {
     NoSession none;
     {
-        Run r;
+        Harness r;
         r.f.app.setCachedSourceEventXML(QString());
         r.go(ExportDestination::finalCut);
         EXPECT_EQ(r.result(), ExportRun::noSourceEventMessage());
         EXPECT_TRUE(r.f.app.generatedKeywordsXML().isEmpty());
     }
     {
-        Run r;
+        Harness r;
         r.f.app.setTimelineEdits({});
         r.go(ExportDestination::disk, []() { return std::optional<QString>(QStringLiteral("/never")); });
         EXPECT_EQ(r.result(), QStringLiteral("Error: No keywords to export"));
@@ -139,7 +140,7 @@ TEST(ExportRunTest, ErrorTextsLeaveNothingBehind)
     }
     {
         // A run started in event-direct mode without a result goes through the autosequence.
-        Run r;
+        Harness r;
         r.f.app.setEventDirectResult(std::nullopt);
         r.f.app.setAutoSequenceXML(QStringLiteral("<fcpxml version=\"1.11\"/>"));
         r.go(ExportDestination::finalCut);
@@ -150,7 +151,7 @@ TEST(ExportRunTest, ErrorTextsLeaveNothingBehind)
 TEST(ExportRunTest, SaveToDiskWritesTheReadyTextAndCancelKeepsThePreviousText)
 {
     NoSession none;
-    Run r;
+    Harness r;
     const QString target = r.f.dir.filePath("cut.fcpxml");
     r.go(ExportDestination::disk, [&]() { return std::optional<QString>(target); });
     EXPECT_TRUE(r.result().startsWith(QStringLiteral("Saved ")));
@@ -173,7 +174,7 @@ TEST(ExportRunTest, SaveToDiskWritesTheReadyTextAndCancelKeepsThePreviousText)
 TEST(ExportRunTest, AFailedExportFolderCopyFollowsTheSuccessText)
 {
     NoSession none;
-    Run r;
+    Harness r;
     const QString notAFolder = r.f.dir.filePath("plain-file");
     QFile blocker(notAFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -190,7 +191,7 @@ TEST(ExportRunTest, AFailedExportFolderCopyFollowsTheSuccessText)
 TEST(ExportRunTest, TwentyOneRunsKeepTwentyPairsWithTheirManifests)
 {
     CurrentSession session;
-    Run r;
+    Harness r;
     r.sheet.setBothHandles(12);
     r.sheet.setMarkRejectedOutsideActionCut(true);
     QDateTime when(QDate(2025, 3, 2), QTime(14, 3, 7, 45), Qt::UTC);
@@ -235,7 +236,7 @@ TEST(ExportRunTest, TheStampOfTheExampleUnderUTC)
     ScopedEnv tz("TZ", "UTC");
     tzset();
     CurrentSession session;
-    Run r;
+    Harness r;
     const QDateTime local(QDate(2025, 3, 2), QTime(14, 3, 7, 45), Qt::LocalTime);
     r.go(ExportDestination::finalCut, {}, [&]() { return local; });
     const QDir folder(session.folder());

@@ -135,6 +135,7 @@ TEST(ExportSheetViewsTest, SheetPresetsHandlesScopeAndKeys)
     ExportPresetManager presets(dir.filePath("presets.json"));
     app.setAutoSequenceXML(QStringLiteral("<fcpxml version=\"1.11\"/>"));
     ExportToFCPSheet sheet(app, nullptr, nullptr, &presets);
+    sheet.show();   // every showing starts from the defaults
     EXPECT_FALSE(sheet.scopeSection()->isVisibleTo(&sheet));   // no clip groups
     EXPECT_EQ(sheet.presetsButton()->text(), QStringLiteral("Presets"));
     EXPECT_EQ(sheet.presetMenuTitles(),
@@ -147,7 +148,6 @@ TEST(ExportSheetViewsTest, SheetPresetsHandlesScopeAndKeys)
     EXPECT_EQ(sheet.state().handleStartFrames(), 48);
 
     // A handle field takes whole numbers ≥ 0 only.
-    sheet.show();
     sheet.startHandleField()->setFocus();
     sheet.startHandleField()->selectAll();
     QTest::keyClicks(sheet.startHandleField(), QStringLiteral("-4"));
@@ -198,7 +198,7 @@ TEST(ExportSheetViewsTest, EndToEndTwoGroupsToTheEditingApplicationAndToDisk)
     ExportToFCPSheet sheet(f.app, &editor, nullptr, &presets);
     sheet.show();
     ASSERT_TRUE(sheet.scopeSection()->isVisible());
-    EXPECT_EQ(sheet.state().cachedGroups().size(), 2);
+    EXPECT_EQ(sheet.state().cachedGroups().size(), 3);   // 29T3-1-1, 55-1-1, 77-1-1
     EXPECT_EQ(sheet.keywordsLabel()->text(), QStringLiteral("3 Keywords"));
     EXPECT_EQ(sheet.browserClipsLabel()->text(), QStringLiteral("6 Browser Clips"));
 
@@ -208,12 +208,15 @@ TEST(ExportSheetViewsTest, EndToEndTwoGroupsToTheEditingApplicationAndToDisk)
     EXPECT_FALSE(sheet.exportButton()->isEnabled());
     ClipGroupExportPicker* picker = sheet.showGroupPicker();
     ASSERT_NE(picker, nullptr);
-    ASSERT_EQ(picker->rowCount(), 2);
+    ASSERT_EQ(picker->rowCount(), 3);
+    // 29T3-1-1 and 77-1-1 (the fixture's 55-1-1 names a multicam resource the event lacks on purpose,
+    // so a file holding it could not pass the document-type check, just as the source cannot).
     click(picker->row(0));
-    click(picker->row(1));
+    click(picker->row(2));
     render(&sheet, QStringLiteral("export-sheet-scope"));
     picker->doneButton()->click();
-    EXPECT_TRUE(sheet.scopeCountLabel()->text().startsWith(QStringLiteral("2 of 2 groups")));
+    EXPECT_TRUE(sheet.scopeCountLabel()->text().startsWith(QStringLiteral("2 of 3 groups")))
+        << sheet.scopeCountLabel()->text().toStdString();
     ASSERT_TRUE(sheet.exportButton()->isEnabled());
 
     click(sheet.exportButton());
@@ -229,8 +232,9 @@ TEST(ExportSheetViewsTest, EndToEndTwoGroupsToTheEditingApplicationAndToDisk)
     const QStringList opened = f.opened(1);
     ASSERT_EQ(opened.size(), 1);
     const fcpxmltest::XmllintResult handed = fcpxmltest::runXmllint(opened.first());
-    if (handed.available)
+    if (handed.available) {
         EXPECT_EQ(handed.exitCode, 0) << handed.output.toStdString();
+    }
 
     const QDir exports(ExportDiagnosticsLocation::directory(session));
     EXPECT_EQ(exports.entryList({ "export-*.fcpxml" }, QDir::Files).size(), 1);
@@ -242,8 +246,9 @@ TEST(ExportSheetViewsTest, EndToEndTwoGroupsToTheEditingApplicationAndToDisk)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.state().exportResult()->startsWith(QStringLiteral("Saved ")); }, kWaitMs));
     EXPECT_TRUE(sheet.state().exportResult()->endsWith(QStringLiteral(" to saved.fcpxml.")));
     const fcpxmltest::XmllintResult saved = fcpxmltest::runXmllint(target);
-    if (saved.available)
+    if (saved.available) {
         EXPECT_EQ(saved.exitCode, 0) << saved.output.toStdString();
+    }
     EXPECT_EQ(exports.entryList({ "export-*.fcpxml" }, QDir::Files).size(), 2);
 }
 
