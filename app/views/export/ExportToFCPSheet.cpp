@@ -353,6 +353,8 @@ void ExportToFCPSheet::build()
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     bodyLayout->addWidget(m_result);
     bodyLayout->addStretch(1);
+    // The body follows the sheet's fixed width; long texts wrap instead of widening it.
+    body->setFixedWidth(400 - 40 - 18);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
