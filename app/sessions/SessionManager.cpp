@@ -1134,6 +1134,26 @@ QUuid SessionManager::importSession(const QString& source)
     return newId;
 }
 
+bool SessionManager::renameSession(const QUuid& sessionId, const QString& name)
+{
+    const QString path = join(sessionFolder(sessionId), kSessionFile);
+    const SessionFiles::ReadResult read = SessionFiles::readFile(path);
+    QString error = read.exists ? read.error : QStringLiteral("The session doesn't exist.");
+    std::optional<SessionInfo> info;
+    if (read.bytes)
+        info = SessionInfo::decode(*read.bytes, &error);
+    if (!info) {
+        warn(QStringLiteral("⚠️ FAILED to rename session %1: %2").arg(JsonEncoding::uuidToString(sessionId), error));
+        return false;
+    }
+    info->name = name;
+    if (!writeLogged(path, JsonEncoding::encode(info->toJson()), QStringLiteral("⚠️ FAILED to rename session: %1")))
+        return false;
+    log(QStringLiteral("Renamed session %1").arg(JsonEncoding::uuidToString(sessionId)));
+    loadSessionList();
+    return true;
+}
+
 void SessionManager::deleteSession(const QUuid& sessionId)
 {
     const QString idText = JsonEncoding::uuidToString(sessionId);

@@ -121,6 +121,10 @@ public:
     QUuid importSession(const QString& source);
     // Removes the session folder; deleting the active session clears the state.
     void deleteSession(const QUuid& sessionId);
+    // Gives a stored session another name (taken as it is: no trimming, empty allowed) and
+    // changes nothing else: not its content, not its modification time, not which session is
+    // active. False (logged) when its "session.json" cannot be read or written.
+    bool renameSession(const QUuid& sessionId, const QString& name);
 
     // ---- background re-derivation of an outdated event ----
     bool isMigrationRunning() const { return m_migration != nullptr; }

@@ -6,6 +6,7 @@
 #include "model/AppState.h"
 #include "views/palette/MiniTimelineKeywordPalette.h"
 #include "views/timeline/ClipNavigatorSidebar.h"
+#include "views/export/ExportToFCPSheet.h"
 #include "views/timeline/MiniTimelineEditor.h"
 
 #include <QHBoxLayout>
@@ -71,7 +72,46 @@ KeywordsView::KeywordsView(AppState& appState, EditorState& editor, QWidget* par
         if (field == EditorState::Field::clips)
             refresh();
     });
+    connect(&appState, &AppState::changed, this, [this](AppState::Field field) {
+        if (field == AppState::Field::showExportSheet)
+            presentExportSheet();
+    });
     refresh();
+}
+
+KeywordsView::~KeywordsView()
+{
+    // The pane clears the state's sheet flags while it is taken down: this screen no longer listens.
+    disconnect(&m_appState, nullptr, this, nullptr);
+}
+
+ExportToFCPSheet* KeywordsView::exportSheet() const
+{
+    return m_exportSheet.data();
+}
+
+void KeywordsView::presentExportSheet()
+{
+    if (!m_appState.showExportSheet()) {
+        if (ExportToFCPSheet* sheet = m_exportSheet.data()) {
+            m_exportSheet.clear();
+            if (sheet->isVisible())
+                sheet->reject();
+        }
+        return;
+    }
+    if (m_exportSheet)
+        return;
+    auto* sheet = new ExportToFCPSheet(m_appState, &m_editor, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet]() {
+        if (m_exportSheet != sheet)
+            return;   // already let go (the flag was cleared first)
+        m_exportSheet.clear();
+        m_appState.setShowExportSheet(false);
+    });
+    m_exportSheet = sheet;
+    sheet->open();
 }
 
 QMargins KeywordsView::paneMargins() const

@@ -3,11 +3,13 @@
 // Groups" panel on the left (while clips are loaded and the application state shows it) and the
 // "Keywords" panel on the right (while the application state shows it). Each panel's close
 // button clears its flag; the window's header toggles both.
+#include <QPointer>
 #include <QWidget>
 
 class AppState;
 class EditorState;
 class ClipNavigatorSidebar;
+class ExportToFCPSheet;
 class MiniTimelineEditor;
 class MiniTimelineKeywordPalette;
 class QHBoxLayout;
@@ -26,6 +28,7 @@ public:
     static constexpr int panePadding = 8;
 
     KeywordsView(AppState& appState, EditorState& editor, QWidget* parent = nullptr, SessionManager* sessions = nullptr);
+    ~KeywordsView() override;
 
     MiniTimelineEditor* pane() const { return m_pane; }
     ClipNavigatorSidebar* navigator() const { return m_navigator; }
@@ -36,9 +39,12 @@ public:
     MiniTimelineKeywordPalette* keywordPalette() const { return m_keywordPalette; }
     // The pane's padding: 8 on each side, none beside a shown panel.
     QMargins paneMargins() const;
+    // The export sheet while it is shown (presented whenever the application state asks for it).
+    ExportToFCPSheet* exportSheet() const;
 
 private:
     void refresh();
+    void presentExportSheet();
 
     AppState& m_appState;
     EditorState& m_editor;
@@ -50,4 +56,5 @@ private:
     corvel::CorvelFloatingPanel* m_clipGroupsPanel = nullptr;
     corvel::CorvelFloatingPanel* m_keywordPalettePanel = nullptr;
     MiniTimelineKeywordPalette* m_keywordPalette = nullptr;
+    QPointer<ExportToFCPSheet> m_exportSheet;
 };

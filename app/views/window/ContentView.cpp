@@ -14,7 +14,9 @@
 #include "export/MulticamAngleSync.h"
 #include "model/AppState.h"
 #include "sessions/SessionManager.h"
+#include "views/feedback/FeedbackSheet.h"
 #include "views/sessions/SessionSidebar.h"
+#include "views/settings/AboutTab.h"
 #include "views/window/WindowMatching.h"
 #include "views/window/WorkArea.h"
 
@@ -87,7 +89,7 @@ ContentView::ContentView(AppState& appState, SessionManager& sessions, QWidget* 
     auto* sidebarPane = new QWidget();
     auto* sidebarLayout = new QVBoxLayout(sidebarPane);
     sidebarLayout->setContentsMargins(0, 40, 0, 0);
-    sidebarLayout->addWidget(new SessionSidebar(sidebarPane));
+    sidebarLayout->addWidget(new SessionSidebar(appState, sessions, sidebarPane));
 
     m_workArea = new WorkArea(appState, *m_editor, *m_matching);
     m_shell = new corvel::CorvelSplitShell(config, sidebarPane, m_workArea, this);
@@ -127,6 +129,10 @@ ContentView::ContentView(AppState& appState, SessionManager& sessions, QWidget* 
             autoSequenceChanged();
     });
     connect(&appState, &AppState::showFeedbackSheetRequested, this, &ContentView::presentFeedbackSheet);
+    // The settings window's About tab opens the same sheet, naming its area.
+    AboutTab::setFeedbackSheetFactory([](AppState& state, const QString& area, QWidget* owner) -> QDialog* {
+        return new FeedbackSheet(state, area, owner);
+    });
     applyAppearance();
 }
 
@@ -225,14 +231,8 @@ void ContentView::presentFeedbackSheet()
 {
     if (m_feedbackSheet)
         return;
-    auto* sheet = new QDialog(this);
-    sheet->setWindowTitle(QStringLiteral("Send Feedback"));
+    auto* sheet = new FeedbackSheet(*m_state, QString(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(new QLabel(QStringLiteral("Send Feedback"), sheet));
-    layout->addWidget(buttons);
     m_feedbackSheet = sheet;
     sheet->open();
 }
