@@ -66,10 +66,6 @@ public:
     // are returned. Throws ParserError(invalidPDF) when the file cannot be opened.
     QList<DialogueKeyword> parsePDF(const QString& path, const std::optional<QString>& sceneNumber,
                                     const QStringList& watermarkTexts, PDFStatistics* statistics = nullptr) const;
-    // The scene numbers of the screenplay PDF at path (the automatically detected watermarks
-    // and the revision asterisks removed first). Throws ParserError(invalidPDF) when the file
-    // cannot be opened.
-    QStringList extractSceneNumbers(const QString& path) const;
     // Header and footer lines that repeat on many pages, most frequent first, at most 10; empty
     // when the file cannot be opened.
     QStringList detectWatermarks(const QString& path) const;
@@ -129,13 +125,15 @@ public:
     // What a reconciliation kept beyond the plain rules, so that nothing the user had is lost.
     struct ReconcileReport {
         QList<QUuid> leftOut;           // existing lines not in the result (each also named in the log)
+        QList<QUuid> legacyMatched;     // lines without provenance that met their fresh line
+        QList<QUuid> legacyKept;        // lines without provenance kept beside their neighbours
         QList<QUuid> duplicateAnchorsKept; // later lines sharing an anchor, kept beside their neighbours
     };
 
-    // Joins a fresh parse with the existing lines by parse anchor. Lines without provenance (stored
-    // before anchors existed) are replaced by the fresh parse. Every existing line that does not
-    // reach the result (no anchor, or its anchor or its scene is gone) is named in the log and
-    // listed in the report.
+    // Joins a fresh parse with the existing lines by parse anchor. Lines without provenance meet
+    // the fresh line of their scene with the most similar text and keep their id and text. Every
+    // existing line that does not reach the result (its anchor or its scene is gone) is named in
+    // the log and listed in the report.
     static QList<DialogueKeyword> reconcile(const QList<DialogueKeyword>& fresh,
                                             const QList<DialogueKeyword>& existing,
                                             ReconcileReport* report = nullptr);

@@ -2,6 +2,8 @@
 // document's scene merges, and reconciliation of the fresh lines with the existing ones.
 #include "script/ScriptParser.h"
 
+#include "matching/TextSimilarity.h"
+
 #include "core/Log.h"
 
 #include <QHash>
@@ -23,6 +25,13 @@ const ScriptOrigin& originOf(const DialogueKeyword& line)
 bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 {
     return a.intersects(b);
+}
+
+// A line without provenance and a fresh line of its scene are one line when their texts score
+// at least a close match.
+double legacyMatchThreshold()
+{
+    return MatchStatusClassifier::Thresholds {}.closeMatch;
 }
 
 QString describe(const DialogueKeyword& line)
@@ -106,7 +115,7 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
 
     // Each fresh line's counterpart: an existing parsed line with its anchor (the first in fresh
     // order takes it), or none; absorbed anchors drop the fresh line.
-    enum class Fate { fresh, carried, absorbed };
+    enum class Fate { fresh, carried, absorbed, legacy };
     QList<Fate> fates(fresh.size(), Fate::fresh);
     QList<qsizetype> counterpart(fresh.size(), -1);
     for (qsizetype f = 0; f < fresh.size(); ++f) {
@@ -123,6 +132,54 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
         }
     }
 
+    // Lines stored before provenance existed carry no anchor. One the fresh parse also yields (its
+    // scene, a similar text) takes that line's place with the user's identity and texts: first
+    // the lines with equal speaker and text, then the most similar text at or above the
+    // threshold. The others are kept beside their neighbours.
+    QList<qsizetype> legacy;
+    for (qsizetype i = 0; i < existing.size(); ++i) {
+        if (!existing[i].provenance)
+            legacy.append(i);
+    }
+    QSet<qsizetype> legacyMatched;
+    const auto open = [&](qsizetype f) { return fates[f] == Fate::fresh && isScriptLine(fresh[f]); };
+    const auto assign = [&](qsizetype f, qsizetype index) {
+        fates[f] = Fate::legacy;
+        counterpart[f] = index;
+        legacyMatched.insert(index);
+    };
+    for (qsizetype f = 0; f < fresh.size() && !legacy.isEmpty(); ++f) {
+        if (!open(f))
+            continue;
+        for (const qsizetype index : std::as_const(legacy)) {
+            const DialogueKeyword& old = existing[index];
+            if (!legacyMatched.contains(index) && old.character == fresh[f].character && old.dialogue == fresh[f].dialogue
+                && sharesScene(old.sceneNumber, fresh[f].sceneNumber)) {
+                assign(f, index);
+                break;
+            }
+        }
+    }
+    const TextSimilarity& similarity = TextSimilarity::shared();
+    for (qsizetype f = 0; f < fresh.size() && legacyMatched.size() < legacy.size(); ++f) {
+        if (!open(f))
+            continue;
+        qsizetype best = -1;
+        double bestScore = legacyMatchThreshold();
+        for (const qsizetype index : std::as_const(legacy)) {
+            const DialogueKeyword& old = existing[index];
+            if (legacyMatched.contains(index) || !sharesScene(old.sceneNumber, fresh[f].sceneNumber))
+                continue;
+            const double score = similarity.score(fresh[f].dialogue, old.dialogue);
+            if (score >= bestScore && (best < 0 || score > bestScore)) {
+                best = index;
+                bestScore = score;
+            }
+        }
+        if (best >= 0)
+            assign(f, best);
+    }
+
     QList<DialogueKeyword> result;
     result.reserve(fresh.size() + existing.size());
     for (qsizetype f = 0; f < fresh.size(); ++f) {
@@ -136,14 +193,31 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
             break;
         case Fate::absorbed:
             break;
+        case Fate::legacy: {
+            const DialogueKeyword& old = existing[counterpart[f]];
+            DialogueKeyword kept = line;   // the fresh number, scene and parse origin
+            kept.id = old.id;
+            kept.suffix = old.suffix;
+            kept.character = old.character;
+            kept.dialogue = old.dialogue;
+            kept.isSelected = old.isSelected;
+            kept.isManuallyAdded = old.isManuallyAdded;
+            result.append(kept);
+            r.legacyMatched.append(old.id);
+            break;
+        }
         }
     }
 
-    // Put back what the user wrote and the later lines of a shared anchor, each beside its old
-    // neighbours. Lines stored before provenance existed carry no anchor and no mark of being the
-    // user's: the fresh parse replaces them (each is named in the log below).
+    // Put back what the user wrote, the unmatched lines without provenance and the later lines
+    // of a shared anchor, each beside its old neighbours.
+    QSet<QUuid> carriedLegacy;
+    for (const qsizetype index : legacy) {
+        if (!legacyMatched.contains(index))
+            carriedLegacy.insert(existing[index].id);
+    }
     const auto carried = [&](const DialogueKeyword& line) {
-        return line.isAuthored() || duplicates.contains(line.id);
+        return line.isAuthored() || carriedLegacy.contains(line.id) || duplicates.contains(line.id);
     };
     const QList<QUuid> unplaced = reinsertUnanchoredLines(existing, carried, result);
 
@@ -153,14 +227,16 @@ QList<DialogueKeyword> ScriptParser::reconcile(const QList<DialogueKeyword>& fre
         kept.insert(line.id);
     for (const DialogueKeyword& line : existing) {
         if (kept.contains(line.id)) {
+            if (carriedLegacy.contains(line.id))
+                r.legacyKept.append(line.id);
             if (duplicates.contains(line.id))
                 r.duplicateAnchorsKept.append(line.id);
             continue;
         }
         r.leftOut.append(line.id);
-        const QString reason = !line.provenance ? QStringLiteral("it has no parse anchor; the fresh parse replaces it")
-            : unplaced.contains(line.id)        ? QStringLiteral("no line of its scene is left in the fresh parse")
-                                                : QStringLiteral("the fresh parse has no line at its place");
+        const QString reason = unplaced.contains(line.id)
+            ? QStringLiteral("no line of its scene is left in the fresh parse")
+            : QStringLiteral("the fresh parse has no line at its place");
         klog(QStringLiteral("ScriptParser"), QStringLiteral("Re-parse left out line %1: %2").arg(describe(line), reason));
     }
     if (!r.leftOut.isEmpty())

@@ -188,43 +188,58 @@ TEST(ScriptParserReconcileTest, AuthoredLineJoinsAMergedScene)
     EXPECT_EQ(result[1].sceneNumber, u("12,13"));
 }
 
-TEST(ScriptParserReconcileTest, LinesWithoutProvenanceAreReplacedByTheFreshParseAndNamed)
+TEST(ScriptParserReconcileTest, LinesWithoutProvenanceAreNotLost)
 {
-    // Stored before provenance existed: no anchor ties a line to the parse, so the fresh parse
-    // replaces them all — the user's corrections, flags and ids included — and the log names each.
     QList<DialogueKeyword> existing = freshParse();
     for (DialogueKeyword& line : existing)
         line.provenance.reset();
-    existing[0].dialogue = u("a1, corrected by hand");
     existing[2].isSelected = false;
     existing.insert(4, parsed("5", 9, "BEN", "Das steht in keinem Skript mehr."));
     existing[4].provenance.reset();
 
-    LogCapture logs;
     ScriptParser::ReconcileReport report;
-    const QList<DialogueKeyword> fresh = freshParse();
-    const QList<DialogueKeyword> result = ScriptParser::reconcile(fresh, existing, &report);
-    EXPECT_EQ(result, fresh);
-    QList<QUuid> everyExisting;
-    for (const DialogueKeyword& line : existing)
-        everyExisting.append(line.id);
-    EXPECT_EQ(report.leftOut, everyExisting);
-    EXPECT_EQ(logs.count(u("it has no parse anchor; the fresh parse replaces it")), existing.size())
-        << qPrintable(logs.lines().join(u("\n")));
-    EXPECT_TRUE(logs.contains(u("a1, corrected by hand")));
+    const QList<DialogueKeyword> result = ScriptParser::reconcile(freshParse(), existing, &report);
+    // Lines the fresh parse also yields keep their identity; the one it lacks stays beside its
+    // neighbour.
+    EXPECT_EQ(dialogues(result),
+              (QStringList { u("a1"), u("a2"), u("a3"), u("a4"), u("Das steht in keinem Skript mehr."), u("b1"), u("b2") }));
+    EXPECT_EQ(result[0].id, existing[0].id);
+    EXPECT_EQ(result[2].id, existing[2].id);
+    EXPECT_FALSE(result[2].isSelected);
+    EXPECT_TRUE(result[2].scriptOrigin());
+    EXPECT_EQ(result[4].id, existing[4].id);
+    EXPECT_FALSE(result[4].provenance);
+    EXPECT_EQ(report.legacyKept, QList<QUuid> { existing[4].id });
+    EXPECT_EQ(report.legacyMatched.size(), 6);
+    EXPECT_EQ(ScriptParser::reconcile(freshParse(), result), result);
 }
 
-TEST(ScriptParserReconcileTest, LinesWithoutProvenanceBesideAnchoredOnesDoNotTakeAFreshLine)
+TEST(ScriptParserReconcileTest, CorrectedLineWithoutProvenanceBecomesOneLine)
 {
-    // An anchored line keeps its identity; a line without provenance beside it neither claims the
-    // fresh line with its text nor stays as a second copy of it.
-    QList<DialogueKeyword> existing = { parsed("7", 0, "ANNA", "Hallo, Welt!"), parsed("7", 1, "BEN", "Wie geht es dir?") };
-    existing[1].provenance.reset();
-    const QList<DialogueKeyword> fresh = { parsed("7", 0, "ANNA", "Hallo, Welt!"), parsed("7", 1, "BEN", "Wie geht es dir?") };
-    const QList<DialogueKeyword> result = ScriptParser::reconcile(fresh, existing);
-    ASSERT_EQ(result.size(), 2);
+    // Stored before provenance existed; the user corrected the first line's text and the second
+    // line's speaker. A line of another scene with the parse's text is not taken for scene 7's.
+    QList<DialogueKeyword> existing = { parsed("7", 0, "ANNA", "Hallo, Welt!"), parsed("7", 1, "BENNO", "Wie geht es dir?"),
+                                        parsed("8", 0, "ANNA", "Bis morgen.") };
+    for (DialogueKeyword& line : existing)
+        line.provenance.reset();
+    existing[0].suffix = u("B");
+    const QList<DialogueKeyword> fresh = { parsed("7", 0, "ANNA", "Hallo Welt."), parsed("7", 1, "BEN", "Wie geht es dir?"),
+                                           parsed("7", 2, "ANNA", "Bis morgen."), parsed("8", 0, "ANNA", "Bis morgen.") };
+
+    ScriptParser::ReconcileReport report;
+    const QList<DialogueKeyword> result = ScriptParser::reconcile(fresh, existing, &report);
+    EXPECT_EQ(dialogues(result), (QStringList { u("Hallo, Welt!"), u("Wie geht es dir?"), u("Bis morgen."), u("Bis morgen.") }));
+    ASSERT_EQ(result.size(), 4);
     EXPECT_EQ(result[0].id, existing[0].id);
-    EXPECT_EQ(result[1].id, fresh[1].id);
+    EXPECT_EQ(result[0].suffix, u("B"));
+    EXPECT_EQ(result[0].number, 1);
+    EXPECT_EQ(result[0].scriptOrigin()->dialogue, u("Hallo Welt."));   // recognisable as a correction
+    EXPECT_EQ(result[1].id, existing[1].id);
+    EXPECT_EQ(result[1].character, u("BENNO"));
+    EXPECT_EQ(result[2].id, fresh[2].id);
+    EXPECT_EQ(result[3].id, existing[2].id);
+    EXPECT_EQ(report.legacyMatched.size(), 3);
+    EXPECT_TRUE(report.legacyKept.isEmpty());
     EXPECT_EQ(ScriptParser::reconcile(fresh, result), result);
 }
 
