@@ -21,7 +21,7 @@ ScriptTransferMenu::ScriptTransferMenu(AppState& appState, ScriptEditingSession&
     setAccessibleName(QStringLiteral("Transfer Script"));
     setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
     setIcon(QIcon(QPixmap::fromImage(corvel::CorvelIcon::render(corvel::CorvelIcon::SourceKind::sfSymbol,
-                                                                  QStringLiteral("arrow.left.arrow.right.square"), 12,
+                                                                  QStringLiteral("arrow.left.arrow.right"), 12,
                                                                   corvel::Color::corvelTextSecondary(), 2.0))));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
