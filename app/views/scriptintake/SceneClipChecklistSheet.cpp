@@ -117,7 +117,7 @@ void SceneClipChecklistSheet::refresh()
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, m_warnings.size() == 1 ? 8 : 0, 16, 0);
         row->addWidget(IntakeViewKit::symbol(warning == list.missingSceneWarning() ? QStringLiteral("exclamationmark.triangle.fill")
-                                                                                   : QStringLiteral("doc.questionmark"),
+                                                                                   : QStringLiteral("questionmark.circle"),
                                              11, Color::orange()));
         QLabel* text = IntakeViewKit::label(*warning, 11, CorvelFontWeight::regular, Color::orange());
         text->setWordWrap(true);

@@ -101,7 +101,7 @@ void ScriptAnalysisSection::refresh()
     if (!screen.analysisResult()) {
         m_face = Face::idle;
         QAbstractButton* run = IntakeViewKit::button(QStringLiteral("Analyze Script vs. Audio"), this,
-                                                     QStringLiteral("waveform.badge.magnifyingglass"));
+                                                     QStringLiteral("waveform"));
         connect(run, &QAbstractButton::clicked, this, [this]() {
             if (m_screen)
                 m_screen->runAnalysis();
@@ -174,7 +174,7 @@ void ScriptAnalysisSection::refresh()
             row->addWidget(number);
             row->addWidget(IntakeViewKit::label(missing.dialogue, 12, CorvelFontWeight::regular, Color::primary(), block));
             row->addStretch(1);
-            QToolButton* eye = plainSymbolButton(QStringLiteral("eye.slash"), QStringLiteral("Deactivate this keyword"), block);
+            QToolButton* eye = plainSymbolButton(QStringLiteral("eye"), QStringLiteral("Deactivate this keyword"), block);
             const DialogueKeyword line = missing.keyword;
             connect(eye, &QToolButton::clicked, this, [this, line]() {
                 if (m_screen)

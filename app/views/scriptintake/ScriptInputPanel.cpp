@@ -143,7 +143,7 @@ ScriptInputPanel::ScriptInputPanel(AppState& appState, ScriptParsingScreen& scre
     // "Script vs. Audio"
     m_analysis = new ScriptAnalysisSection(appState, screen);
     m_analysisCard = new corvel::CorvelGlassSection(QStringLiteral("Script vs. Audio"),
-                                                    QStringLiteral("waveform.badge.magnifyingglass"),
+                                                    QStringLiteral("waveform"),
                                                     scrolling(m_analysis, nullptr));
     column->addWidget(m_analysisCard, 1);
     column->addStretch(0);

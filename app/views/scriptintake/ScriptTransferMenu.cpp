@@ -20,8 +20,9 @@ ScriptTransferMenu::ScriptTransferMenu(AppState& appState, ScriptEditingSession&
     setText(QStringLiteral("Transfer Script"));
     setAccessibleName(QStringLiteral("Transfer Script"));
     setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
+    corvel::setTextColor(this, corvel::Color::corvelTextSecondary());
     setIcon(QIcon(QPixmap::fromImage(corvel::CorvelIcon::render(corvel::CorvelIcon::SourceKind::sfSymbol,
-                                                                  QStringLiteral("arrow.left.arrow.right.square"), 12,
+                                                                  QStringLiteral("arrow.left.arrow.right"), 12,
                                                                   corvel::Color::corvelTextSecondary(), 2.0))));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);

@@ -11,6 +11,7 @@
 #include "views/window/ContentView.h"
 #include "views/window/HeaderView.h"
 #include "views/window/MatchingEngineAdapter.h"
+#include "views/scriptintake/ScriptParsingView.h"
 #include "views/window/WorkArea.h"
 #include "views/timeline/KeywordsView.h"
 #include "views/transcription/TranscriptionView.h"
@@ -262,7 +263,7 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
     MainWindow window(*state, *sessions);
     WorkArea* area = window.content()->workArea();
     const QList<std::pair<WorkflowPhase, QString>> table {
-        { WorkflowPhase::scriptParsing, "Script" }, { WorkflowPhase::matchCaptions, "Matching" },
+        { WorkflowPhase::matchCaptions, "Matching" },
     };
     for (WorkflowPhase phase : { WorkflowPhase::autoSequence, WorkflowPhase::transcribe }) {
         state->setCurrentPhase(phase);
@@ -274,6 +275,8 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), title);
     }
+    state->setCurrentPhase(WorkflowPhase::scriptParsing);
+    EXPECT_NE(qobject_cast<ScriptParsingView*>(area->currentPage()), nullptr);
     state->setCurrentPhase(WorkflowPhase::keywords);
     EXPECT_NE(qobject_cast<KeywordsView*>(area->currentPage()), nullptr);
     EXPECT_TRUE(area->diagnosticsColumn()->isHidden());
