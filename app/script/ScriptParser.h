@@ -66,6 +66,10 @@ public:
     // are returned. Throws ParserError(invalidPDF) when the file cannot be opened.
     QList<DialogueKeyword> parsePDF(const QString& path, const std::optional<QString>& sceneNumber,
                                     const QStringList& watermarkTexts, PDFStatistics* statistics = nullptr) const;
+    // The scene numbers of the screenplay PDF at path (the automatically detected watermarks
+    // and the revision asterisks removed first). Throws ParserError(invalidPDF) when the file
+    // cannot be opened.
+    QStringList extractSceneNumbers(const QString& path) const;
     // Header and footer lines that repeat on many pages, most frequent first, at most 10; empty
     // when the file cannot be opened.
     QStringList detectWatermarks(const QString& path) const;
