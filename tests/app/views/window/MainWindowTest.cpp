@@ -14,6 +14,7 @@
 #include "views/window/WorkArea.h"
 #include "views/timeline/KeywordsView.h"
 #include "views/window/PlaceholderPage.h"
+#include "views/matching/MatchingView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -262,7 +263,7 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
     WorkArea* area = window.content()->workArea();
     const QList<std::pair<WorkflowPhase, QString>> table {
         { WorkflowPhase::autoSequence, "Transcribe" }, { WorkflowPhase::transcribe, "Transcribe" },
-        { WorkflowPhase::scriptParsing, "Script" }, { WorkflowPhase::matchCaptions, "Matching" },
+        { WorkflowPhase::scriptParsing, "Script" },
     };
     for (const auto& [phase, title] : table) {
         state->setCurrentPhase(phase);
@@ -270,6 +271,8 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), title);
     }
+    state->setCurrentPhase(WorkflowPhase::matchCaptions);
+    EXPECT_NE(qobject_cast<MatchingView*>(area->currentPage()), nullptr);
     state->setCurrentPhase(WorkflowPhase::keywords);
     EXPECT_NE(qobject_cast<KeywordsView*>(area->currentPage()), nullptr);
     EXPECT_TRUE(area->diagnosticsColumn()->isHidden());
