@@ -67,6 +67,7 @@ CaptionPickerSheet::CaptionPickerSheet(QList<Caption> captions, const QString& k
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(QStringLiteral("Search captions..."));
     m_search->setFrame(false);
+    m_search->setFont(Typography::bodyText());
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_search->setAccessibleName(QStringLiteral("Search captions"));
     barRow->addWidget(m_search, 1);
@@ -84,6 +85,7 @@ CaptionPickerSheet::CaptionPickerSheet(QList<Caption> captions, const QString& k
     m_body = new QStackedWidget(this);
     m_list = new QListWidget(m_body);
     m_list->setAccessibleName(QStringLiteral("Captions"));
+    m_list->setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font());
     m_list->setWordWrap(true);
     m_list->setSpacing(2);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"
@@ -95,7 +97,7 @@ CaptionPickerSheet::CaptionPickerSheet(QList<Caption> captions, const QString& k
     auto* emptyIcon = new corvel::CorvelIconImage(QStringLiteral("doc.text.magnifyingglass"), 32, empty);
     emptyIcon->setTint(corvel::Color::corvelTextSecondary());
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto* emptyText = label(QStringLiteral("No captions found"), font(), corvel::Color::corvelTextSecondary(), empty);
+    auto* emptyText = label(QStringLiteral("No captions found"), Typography::bodyText(), corvel::Color::corvelTextSecondary(), empty);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);

@@ -38,6 +38,7 @@ QLabel* text(const QString& value, const QFont& font, const QColor& color, QWidg
 QLabel* tintedBox(const QString& value, const QColor& tint, Qt::Alignment alignment, QWidget* parent)
 {
     auto* label = new QLabel(value, parent);
+    label->setFont(Typography::bodyText());
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -73,6 +74,8 @@ MatchResultDetail::MatchResultDetail(AppState& appState, const MatchResult& resu
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAccessibleName(QStringLiteral("Match details"));
     viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(&appState, &AppState::changed, this, [this](AppState::Field field) {
         using F = AppState::Field;
         switch (field) {
@@ -110,7 +113,8 @@ void MatchResultDetail::rebuild()
     m_rowTexts.clear();
 
     auto* content = new QWidget();
-    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("detailContent"));
+    content->setStyleSheet(QStringLiteral("#detailContent { background: transparent; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(20);
@@ -161,12 +165,12 @@ void MatchResultDetail::rebuild()
             }
             if (showTimecodes) {
                 const QString timecode = MatchDetailValues::displayTimecode(match.caption, m_state);
-                first->addWidget(text(timecode, Typography::mono(12), corvel::Color::corvelTextSecondary(), row));
+                first->addWidget(text(timecode, corvel::corvelFont(12, corvel::CorvelFontWeight::medium).font(), corvel::Color::corvelTextSecondary(), row));
                 shown.append(timecode);
             }
             first->addStretch(1);
             const QString percent = MatchDetailValues::percentText(match.similarity);
-            first->addWidget(text(percent, Typography::mono(12),
+            first->addWidget(text(percent, corvel::corvelFont(12, corvel::CorvelFontWeight::medium).font(),
                                   MatchColors::tierColor(MatchDetailValues::scoreTier(match.similarity)), row));
             shown.append(percent);
             m_rowTexts.append(shown.join(QLatin1Char(' ')));
@@ -233,7 +237,7 @@ void MatchResultDetail::rebuild()
                                           "QProgressBar::chunk { background: %1; border-radius: 3px; }")
                                .arg(tint.name()));
         bestLayout->addWidget(bar, 1);
-        m_best = text(MatchDetailValues::percentText(m_result.bestSimilarity), Typography::mono(13), corvel::Color::primary(), bestRow);
+        m_best = text(MatchDetailValues::percentText(m_result.bestSimilarity), corvel::corvelFont(13, corvel::CorvelFontWeight::medium).font(), corvel::Color::primary(), bestRow);
         bestLayout->addWidget(m_best);
         column->addWidget(section(QStringLiteral("Best Similarity Score"), bestRow, content));
     }

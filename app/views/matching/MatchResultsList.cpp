@@ -98,7 +98,7 @@ public:
         const QRectF badgeRect(x, mid - 10, 28, 20);
         badge.addRoundedRect(badgeRect, 8, 8);
         painter->fillPath(badge, MatchColors::systemGray());
-        painter->setFont(Typography::mono(12));
+        painter->setFont(corvel::corvelFont(12, corvel::CorvelFontWeight::medium).font());
         painter->setPen(Qt::white);
         painter->drawText(badgeRect, Qt::AlignCenter, QString::number(row.number));
         x += 28 + 12;
@@ -112,7 +112,7 @@ public:
 
         // Trailing items from the right edge.
         double right = inner.right();
-        QFont scoreFont = row.countBadge || row.score != QStringLiteral("--") ? Typography::mono(12)
+        QFont scoreFont = row.countBadge || row.score != QStringLiteral("--") ? corvel::corvelFont(12, corvel::CorvelFontWeight::medium).font()
                                                                                  : corvel::corvelFont(12, corvel::CorvelFontWeight::regular).font();
         painter->setFont(scoreFont);
         const double scoreWidth = painter->fontMetrics().horizontalAdvance(row.score);

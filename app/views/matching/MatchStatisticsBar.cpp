@@ -41,6 +41,7 @@ StatBadge::StatBadge(int count, const QString& label, const QColor& color, QWidg
     row->addWidget(new Dot(color, 8, this), 0, Qt::AlignVCenter);
     m_countText = new QLabel(QString::number(count), this);
     m_countText->setFont(Typography::demiBold(11));
+    corvel::setTextColor(m_countText, corvel::Color::primary());
     row->addWidget(m_countText);
     auto* name = new QLabel(label, this);
     name->setFont(Typography::body(10));

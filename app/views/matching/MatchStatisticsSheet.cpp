@@ -58,12 +58,12 @@ MatchStatisticsSheet::MatchStatisticsSheet(const QList<MatchResult>& results, QW
         auto* row = new QHBoxLayout();
         if (color)
             row->addWidget(new Dot(*color, glass), 0, Qt::AlignVCenter);
-        row->addWidget(new QLabel(label, glass));
+        auto* name = new QLabel(label, glass);
+        name->setFont(Typography::bodyText());
+        row->addWidget(name);
         row->addStretch(1);
         auto* value = new QLabel(glass);
-        QFont bold = value->font();
-        bold.setWeight(QFont::DemiBold);
-        value->setFont(bold);
+        value->setFont(corvel::corvelFont(14, corvel::CorvelFontWeight::demiBold).font());
         row->addWidget(value);
         rows->addLayout(row);
         m_values.append({ label, value });

@@ -18,8 +18,10 @@ StatusRow::StatusRow(const QString& icon, const QColor& color, const QString& te
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_symbol = new QLabel(this);
+    m_symbol->setFont(Typography::bodyText());
     row->addWidget(m_symbol);
     m_text = new QLabel(this);
+    m_text->setFont(Typography::bodyText());
     corvel::setTextColor(m_text, corvel::Color::corvelTextSecondary());
     row->addWidget(m_text);
     set(icon, color, text);

@@ -35,11 +35,11 @@ QLabel* kitLabel(const QString& text, double size, corvel::CorvelFontWeight weig
     return label;
 }
 
+// Numbers in the window's one typeface.
 QFont rounded(double size, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = Typography::mono(size);
-    font.setWeight(weight);
-    return font;
+    return corvel::corvelFont(size, weight == QFont::Medium ? corvel::CorvelFontWeight::medium
+                                                            : corvel::CorvelFontWeight::regular).font();
 }
 }
 

@@ -103,12 +103,15 @@ void MatchingView::build()
     row->addWidget(leading);
 
     m_detailStack = new QStackedWidget();
+    m_detailStack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_noSelection = new QLabel(QStringLiteral("Select a match to view details"), m_detailStack);
     m_noSelection->setAlignment(Qt::AlignCenter);
+    m_noSelection->setFont(corvel::corvelFont(13, corvel::CorvelFontWeight::regular).font());
     corvel::setTextColor(m_noSelection, corvel::Color::corvelTextSecondary());
     m_detailStack->addWidget(m_noSelection);
     auto* details = new corvel::CorvelGlassSection(QStringLiteral("Details"), QStringLiteral("text.magnifyingglass"),
                                                    m_detailStack, panelColors());
+    details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* detailsHolder = new QWidget(m_resultsLayout);
     auto* detailsMargins = new QVBoxLayout(detailsHolder);
     detailsMargins->setContentsMargins(0, 8, 8, 8);

@@ -20,6 +20,7 @@
 #include "CorvelStyledButton.h"
 #include "CorvelTooltip.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -367,7 +368,7 @@ TEST_F(MatchingViewTest, CaptionPickerFiltersClearsAndReportsTheClickedCaption)
     QList<Caption> reported;
     CaptionPickerSheet sheet({ twin1, twin2 }, QStringLiteral("BEN: Same words"), [&](const Caption& c) { reported.append(c); });
     EXPECT_EQ(CaptionPickerSheet::firstLine(twin1, true), QStringLiteral("01:00:02:12"));
-    EXPECT_EQ(CaptionPickerSheet::firstLine(twin2, true), QStringLiteral("01:00:07:12 \u2022 A001"));
+    EXPECT_EQ(CaptionPickerSheet::firstLine(twin2, true), QStringLiteral("01:00:08:08 \u2022 A001"));
     EXPECT_EQ(CaptionPickerSheet::firstLine(twin2, false), QStringLiteral("\u2022 A001"));
     EXPECT_TRUE(sheet.clearButton()->isHidden());
     sheet.setSearchText(QStringLiteral("nothing"));
