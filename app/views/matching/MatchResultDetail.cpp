@@ -35,15 +35,16 @@ QLabel* text(const QString& value, const QFont& font, const QColor& color, QWidg
 }
 
 // A full-width box on a tinted background.
-QLabel* tintedBox(const QString& value, const QColor& tint, Qt::Alignment alignment, QWidget* parent)
+QLabel* tintedBox(const QString& value, const QColor& tint, Qt::Alignment alignment, QWidget* parent,
+                  const QColor& textColor = corvel::Color::primary())
 {
     auto* label = new QLabel(value, parent);
     label->setFont(Typography::bodyText());
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; padding: 12px; }")
-                             .arg(corvel::withOpacity(tint, 0.10).name(QColor::HexArgb)));
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 12px; }")
+                             .arg(corvel::withOpacity(tint, 0.10).name(QColor::HexArgb), textColor.name(QColor::HexArgb)));
     return label;
 }
 
@@ -205,8 +206,8 @@ void MatchResultDetail::rebuild()
         auto* holderColumn = new QVBoxLayout(holder);
         holderColumn->setContentsMargins(0, 0, 0, 0);
         holderColumn->setSpacing(12);
-        m_noMatch = tintedBox(QStringLiteral("No matching caption found"), MatchColors::systemRed(), Qt::AlignCenter, holder);
-        corvel::setTextColor(m_noMatch, corvel::Color::corvelTextSecondary());
+        m_noMatch = tintedBox(QStringLiteral("No matching caption found"), MatchColors::systemRed(), Qt::AlignCenter, holder,
+                              corvel::Color::corvelTextSecondary());
         holderColumn->addWidget(m_noMatch);
         const qsizetype unmatched = m_onAssignCaption ? MatchDetailValues::unmatchedCaptions(m_state).size() : 0;
         if (m_onAssignCaption && unmatched > 0) {
