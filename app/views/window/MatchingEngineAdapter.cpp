@@ -72,3 +72,48 @@ QStringList MatchingEngineAdapter::forkedMirrorClipNames() const
 {
     return m_engine->forkedMirrorClipNames();
 }
+
+MatchingMode MatchingEngineAdapter::matchingMode() const
+{
+    return m_engine->matchingMode();
+}
+
+void MatchingEngineAdapter::setMatchingMode(MatchingMode mode)
+{
+    m_engine->setMatchingMode(mode);
+}
+
+bool MatchingEngineAdapter::matchAcrossScenes() const
+{
+    return m_engine->matchAcrossScenes();
+}
+
+void MatchingEngineAdapter::setMatchAcrossScenes(bool value)
+{
+    m_engine->setMatchAcrossScenes(value);
+}
+
+double MatchingEngineAdapter::matchingProgress() const
+{
+    return m_engine->matchingProgress();
+}
+
+bool MatchingEngineAdapter::showImportAlert() const
+{
+    return m_engine->showImportAlert();
+}
+
+void MatchingEngineAdapter::setShowImportAlert(bool value)
+{
+    m_engine->setShowImportAlert(value);
+}
+
+QString MatchingEngineAdapter::importAlertMessage() const
+{
+    return m_engine->importAlertMessage();
+}
+
+void MatchingEngineAdapter::loadTranscriptionAsCaptions(AppState& appState)
+{
+    m_engine->loadTranscriptionAsCaptions(appState);
+}

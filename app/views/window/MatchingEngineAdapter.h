@@ -20,6 +20,15 @@ public:
     void setShowRematchConfirmation(bool value) override;
     bool showForkedMirrorChoice() const override;
     QStringList forkedMirrorClipNames() const override;
+    MatchingMode matchingMode() const override;
+    void setMatchingMode(MatchingMode mode) override;
+    bool matchAcrossScenes() const override;
+    void setMatchAcrossScenes(bool value) override;
+    double matchingProgress() const override;
+    bool showImportAlert() const override;
+    void setShowImportAlert(bool value) override;
+    QString importAlertMessage() const override;
+    void loadTranscriptionAsCaptions(AppState& appState) override;
 
 private:
     MatchingEngine* m_engine = nullptr;

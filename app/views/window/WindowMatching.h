@@ -2,7 +2,11 @@
 // What the main window asks of the matching orchestration it owns: request, confirm and resolve
 // runs, re-match one line, and the two questions the orchestration may put to the user. The
 // window creates one per window through the factory: by default the matching engine (through
-// MatchingEngineAdapter); tests install a fake.
+// MatchingEngineAdapter); tests install a fake. The matching screen also reads and sets the run
+// settings, follows the progress, shows the "Caption Import" alert and starts the caption loader;
+// those have plain stored defaults here, so a fake need not provide them.
+#include "matching/CaptionMatcher.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +47,34 @@ public:
     virtual void setShowRematchConfirmation(bool value) = 0;
     virtual bool showForkedMirrorChoice() const = 0;
     virtual QStringList forkedMirrorClipNames() const = 0;
+
+    // Settings of the next run, the progress of the current one (0…1).
+    virtual MatchingMode matchingMode() const { return m_matchingMode; }
+    virtual void setMatchingMode(MatchingMode mode);
+    virtual bool matchAcrossScenes() const { return m_matchAcrossScenes; }
+    virtual void setMatchAcrossScenes(bool value);
+    virtual double matchingProgress() const { return m_matchingProgress; }
+    // The "Caption Import" alert and its message.
+    virtual bool showImportAlert() const { return m_showImportAlert; }
+    virtual void setShowImportAlert(bool value);
+    virtual QString importAlertMessage() const { return m_importAlertMessage; }
+    // Fills AppState::captions() from the transcription of the assembled sequence; the outcome
+    // shows in the state and the alert. The stored default does nothing.
+    virtual void loadTranscriptionAsCaptions(AppState& appState);
+
+protected:
+    // For fakes: progress and alert as an orchestration would publish them.
+    void storeMatchingProgress(double value);
+    void storeImportAlert(const QString& message);
+
+private:
+    MatchingMode m_matchingMode = MatchingMode::perClip;
+    bool m_matchAcrossScenes = false;
+    double m_matchingProgress = 0;
+    bool m_showImportAlert = false;
+    QString m_importAlertMessage;
+
+public:
 
 signals:
     // After any change of the values above.

@@ -66,7 +66,7 @@ WorkArea::WorkArea(AppState& appState, EditorState& editor, WindowMatching& matc
     m_pages = new QStackedWidget(this);
     m_pages->insertWidget(transcriptionPage, new TranscriptionView(appState, m_pages));
     m_pages->insertWidget(scriptPage, new ScriptParsingView(appState, m_pages));
-    m_pages->insertWidget(matchingPage, new MatchingView(m_pages));
+    m_pages->insertWidget(matchingPage, new MatchingView(appState, editor, matching, m_pages));
     m_pages->insertWidget(keywordsPage, new KeywordsView(appState, editor, m_pages));
     column->addWidget(m_pages, 1);
     column->addWidget(dividerLine(this));

@@ -15,7 +15,7 @@
 #include "views/window/WorkArea.h"
 #include "views/timeline/KeywordsView.h"
 #include "views/transcription/TranscriptionView.h"
-#include "views/window/PlaceholderPage.h"
+#include "views/matching/MatchingView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -262,21 +262,14 @@ TEST_F(MainWindowTest, PagesByPhaseAndDiagnosticsColumn)
 {
     MainWindow window(*state, *sessions);
     WorkArea* area = window.content()->workArea();
-    const QList<std::pair<WorkflowPhase, QString>> table {
-        { WorkflowPhase::matchCaptions, "Matching" },
-    };
     for (WorkflowPhase phase : { WorkflowPhase::autoSequence, WorkflowPhase::transcribe }) {
         state->setCurrentPhase(phase);
         EXPECT_NE(qobject_cast<TranscriptionView*>(area->currentPage()), nullptr);
     }
-    for (const auto& [phase, title] : table) {
-        state->setCurrentPhase(phase);
-        auto* page = qobject_cast<PlaceholderPage*>(area->currentPage());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->title(), title);
-    }
     state->setCurrentPhase(WorkflowPhase::scriptParsing);
     EXPECT_NE(qobject_cast<ScriptParsingView*>(area->currentPage()), nullptr);
+    state->setCurrentPhase(WorkflowPhase::matchCaptions);
+    EXPECT_NE(qobject_cast<MatchingView*>(area->currentPage()), nullptr);
     state->setCurrentPhase(WorkflowPhase::keywords);
     EXPECT_NE(qobject_cast<KeywordsView*>(area->currentPage()), nullptr);
     EXPECT_TRUE(area->diagnosticsColumn()->isHidden());

@@ -228,7 +228,8 @@ TEST(StatusBarViewTest, ZonesByPhase)
     EXPECT_FALSE(bar.forwardButton()->isEnabled());
     state.setMatchResults({ result(spoken, MatchStatus::exactMatch) });
     EXPECT_TRUE(shown(bar.statisticsBar()));
-    EXPECT_EQ(bar.statisticsBar()->shownCounts(), QStringList { "Exact Match:1" });
+    EXPECT_EQ(bar.statisticsBar()->shownCounts(),
+              QStringList({ "Exact:1", "Close:0", "Minor:0", "Major:0", "None:0" }));
     bar.forwardButton()->click();
     EXPECT_EQ(state.currentPhase(), WorkflowPhase::keywords);
 
