@@ -132,13 +132,15 @@ void testManualCorrectionSurvivesAddingAScene(HarnessReport& r)
             QStringLiteral("#533: the manual correction survives adding scene 25 (got ") + HarnessText::list(texts) + QLatin1Char(')'));
 }
 
-void testManualCorrectionIsLostWithoutProvenance(HarnessReport& r)
+void testManualCorrectionSurvivesWithoutProvenance(HarnessReport& r)
 {
     const QList<DialogueKeyword> result =
         ScriptReparseTests::reparse(stripProvenance(ScriptReparseTests::testersDocument()), afterAddingScene25());
     const QStringList texts = ScriptFixtures::dialogues(result);
-    r.check(!texts.contains(ScriptReparseTests::correctedWording()),
-            QStringLiteral("NEGATIVE CONTROL: without an anchor the correction is overwritten (got ") + HarnessText::list(texts)
+    // Lines stored before anchors existed are matched to the fresh parse by scene, speaker and
+    // text, so their corrections survive too (they were once overwritten).
+    r.check(texts.contains(ScriptReparseTests::correctedWording()),
+            QStringLiteral("without an anchor the correction survives by text match (got ") + HarnessText::list(texts)
                 + QLatin1Char(')'));
 }
 
@@ -222,13 +224,13 @@ void testTimelinePlacementsStillResolveAfterAReparse(HarnessReport& r)
             QStringLiteral("…and that id still resolves, to the corrected line"));
 }
 
-void testKeywordIdentityIsLostWithoutProvenance(HarnessReport& r)
+void testKeywordIdentitySurvivesWithoutProvenance(HarnessReport& r)
 {
     const QList<DialogueKeyword> stripped = stripProvenance(ScriptReparseTests::testersDocument());
     const QList<QUuid> before = ids(stripped);
     const QList<QUuid> after = ids(ScriptReparseTests::reparse(stripped, afterAddingScene25()));
-    r.check(std::none_of(after.cbegin(), after.cend(), [&](const QUuid& id) { return before.contains(id); }),
-            QStringLiteral("NEGATIVE CONTROL: without anchors every UUID rotates"));
+    r.check(std::any_of(after.cbegin(), after.cend(), [&](const QUuid& id) { return before.contains(id); }),
+            QStringLiteral("without anchors the lines matched by text keep their UUIDs"));
 }
 
 // ---- Section 4 -------------------------------------------------------------------------------
@@ -251,14 +253,14 @@ void testAuthoredLineSurvivesInItsScene(HarnessReport& r)
     r.check(result[at].isManuallyAdded, QStringLiteral("…and stays in the manual category"));
 }
 
-void testAuthoredLineIsLostWithoutProvenance(HarnessReport& r)
+void testAuthoredLineSurvivesWithoutProvenance(HarnessReport& r)
 {
     QList<DialogueKeyword> doc = ScriptReparseTests::testersDocument();
     const DialogueKeyword own = authoredLine(speakerA, QStringLiteral("Ich hole schnell den Schirm."), QStringLiteral("20,22"));
     doc.insert(4, own);
     const QList<DialogueKeyword> result = ScriptReparseTests::reparse(stripProvenance(doc), afterAddingScene25());
-    r.check(!hasDialogue(result, own.dialogue),
-            QStringLiteral("NEGATIVE CONTROL: a hand-added line used to be deleted by every re-parse"));
+    r.check(hasDialogue(result, own.dialogue),
+            QStringLiteral("a hand-added line without an anchor is kept (it was once deleted by every re-parse)"));
 }
 
 void testSceneLessAuthoredLineSurvivesAtTheEnd(HarnessReport& r)
@@ -406,14 +408,15 @@ void testKeywordsFileWithoutProvenanceStillDecodes(HarnessReport& r)
 
 // ---- Section 8 -------------------------------------------------------------------------------
 
-void testLegacyDocumentFallsBackToTheFreshParse(HarnessReport& r)
+void testLegacyDocumentKeepsItsWording(HarnessReport& r)
 {
     const QList<DialogueKeyword> reconciled =
         ScriptReparseTests::reparse(stripProvenance(ScriptReparseTests::testersDocument()), afterAddingScene25());
     const QList<DialogueKeyword> plain = ScriptParser::restrict(ScriptReparseTests::parse(), afterAddingScene25(),
                                                                 stripProvenance(ScriptReparseTests::testersDocument()));
-    r.check(ScriptFixtures::dialogues(reconciled) == ScriptFixtures::dialogues(plain),
-            QStringLiteral("a legacy document reconciles to exactly the unreconciled re-parse"));
+    const QString corrected = ScriptReparseTests::correctedWording();
+    r.check(ScriptFixtures::dialogues(reconciled).contains(corrected) && !ScriptFixtures::dialogues(plain).contains(corrected),
+            QStringLiteral("a legacy document keeps the wording the unreconciled re-parse would lose"));
     r.check(ScriptFixtures::sceneTexts(reconciled) == ScriptFixtures::sceneTexts(plain), QStringLiteral("…including its scene keys"));
 }
 
@@ -492,7 +495,7 @@ bool ScriptReparseTests::runAll()
 
     r.section(QStringLiteral("[") + reporter + QStringLiteral("'s report — merge 20+22, correct text, add scene 25]"));
     testManualCorrectionSurvivesAddingAScene(r);
-    testManualCorrectionIsLostWithoutProvenance(r);
+    testManualCorrectionSurvivesWithoutProvenance(r);
     testMergeStillSurvivesAlongsideTheCorrection(r);
     testAddedSceneActuallyArrives(r);
     testUntouchedLinesTakeTheFreshParse(r);
@@ -502,11 +505,11 @@ bool ScriptReparseTests::runAll()
     testVariantSuffixesSurvive(r);
     testKeywordIdentitySurvives(r);
     testTimelinePlacementsStillResolveAfterAReparse(r);
-    testKeywordIdentityIsLostWithoutProvenance(r);
+    testKeywordIdentitySurvivesWithoutProvenance(r);
 
     r.section(QStringLiteral("[Lines the user wrote themselves]"));
     testAuthoredLineSurvivesInItsScene(r);
-    testAuthoredLineIsLostWithoutProvenance(r);
+    testAuthoredLineSurvivesWithoutProvenance(r);
     testSceneLessAuthoredLineSurvivesAtTheEnd(r);
     testAuthoredLineInADeselectedSceneIsDropped(r);
     testDeselectingASceneRemovesItsParsedLines(r);
@@ -524,7 +527,7 @@ bool ScriptReparseTests::runAll()
     testKeywordsFileWithoutProvenanceStillDecodes(r);
 
     r.section(QStringLiteral("[Sessions written before provenance existed]"));
-    testLegacyDocumentFallsBackToTheFreshParse(r);
+    testLegacyDocumentKeepsItsWording(r);
     testEmptyDocumentIsANoOp(r);
     testReconciliationIsIdempotent(r);
 
