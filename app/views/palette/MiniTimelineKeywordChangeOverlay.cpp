@@ -120,12 +120,7 @@ void MiniTimelineKeywordChangeOverlay::removeBlock()
 void MiniTimelineKeywordChangeOverlay::openInsertForm()
 {
     const std::optional<DialogueKeyword> line = m_block.keyword(m_pane.editor().appState());
-    const KeywordPopupRules::InsertPrefill prefill = KeywordPopupRules::insertPrefill(line);
-    m_pane.insertAfterKeywordId = prefill.afterKeywordId;
-    m_pane.insertNumberInput = prefill.numberInput;
-    m_pane.insertCharacter.clear();
-    m_pane.insertDialogue.clear();
-    m_pane.showInsertForm = true;
+    PopupParts::prefillInsertForm(m_pane, line);
     PopupParts::clearLayout(m_bottomLayout);
     m_form = nullptr;
     m_insertButton = nullptr;
@@ -136,23 +131,8 @@ void MiniTimelineKeywordChangeOverlay::openInsertForm()
 
 void MiniTimelineKeywordChangeOverlay::submitInsertForm()
 {
-    using KeywordPopupRules::InsertCheck;
-    switch (KeywordPopupRules::checkInsert(m_pane.insertCharacter, m_pane.insertNumberInput)) {
-    case InsertCheck::incomplete:
-        return;
-    case InsertCheck::unreadableNumber:
-        if (m_form)
-            m_form->setShowsError(true);
-        return;
-    case InsertCheck::ready:
-        break;
-    }
-    const KeywordPopupRules::InsertTexts texts =
-        KeywordPopupRules::insertTexts(m_pane.insertCharacter, m_pane.insertDialogue);
-    KeywordPlacement::insertNewKeyword(m_pane.editor(), m_pane.insertNumberInput, m_pane.insertAfterKeywordId,
-                                       texts.character, texts.dialogue, m_block.startSeconds);
-    m_pane.showInsertForm = false;
-    close();
+    if (PopupParts::submitInsertForm(m_pane, m_form, m_block.startSeconds))
+        close();
 }
 
 void MiniTimelineKeywordChangeOverlay::close()

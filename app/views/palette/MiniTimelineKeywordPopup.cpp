@@ -135,12 +135,7 @@ void MiniTimelineKeywordPopup::choose(const DialogueKeyword& line)
 
 void MiniTimelineKeywordPopup::openInsertFormAfter(const std::optional<DialogueKeyword>& line)
 {
-    const KeywordPopupRules::InsertPrefill prefill = KeywordPopupRules::insertPrefill(line);
-    m_pane.insertAfterKeywordId = prefill.afterKeywordId;
-    m_pane.insertNumberInput = prefill.numberInput;
-    m_pane.insertCharacter.clear();
-    m_pane.insertDialogue.clear();
-    m_pane.showInsertForm = true;
+    PopupParts::prefillInsertForm(m_pane, line);
     // A form already open takes the new texts.
     PopupParts::clearLayout(m_bottomLayout);
     m_form = nullptr;
@@ -152,23 +147,8 @@ void MiniTimelineKeywordPopup::openInsertFormAfter(const std::optional<DialogueK
 
 void MiniTimelineKeywordPopup::submitInsertForm()
 {
-    using KeywordPopupRules::InsertCheck;
-    switch (KeywordPopupRules::checkInsert(m_pane.insertCharacter, m_pane.insertNumberInput)) {
-    case InsertCheck::incomplete:
-        return;
-    case InsertCheck::unreadableNumber:
-        if (m_form)
-            m_form->setShowsError(true);
-        return;
-    case InsertCheck::ready:
-        break;
-    }
-    const KeywordPopupRules::InsertTexts texts =
-        KeywordPopupRules::insertTexts(m_pane.insertCharacter, m_pane.insertDialogue);
-    KeywordPlacement::insertNewKeyword(m_pane.editor(), m_pane.insertNumberInput, m_pane.insertAfterKeywordId,
-                                       texts.character, texts.dialogue, formSeconds());
-    m_pane.showInsertForm = false;
-    close();
+    if (PopupParts::submitInsertForm(m_pane, m_form, formSeconds()))
+        close();
 }
 
 void MiniTimelineKeywordPopup::openNewKeywordSheet()

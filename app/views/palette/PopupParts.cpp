@@ -1,5 +1,9 @@
 #include "views/palette/PopupParts.h"
 
+#include "editor/editing/KeywordPlacement.h"
+#include "views/palette/KeywordInsertFormView.h"
+#include "views/palette/KeywordPopupRules.h"
+#include "views/timeline/MiniTimelineEditor.h"
 #include "views/timeline/TimelineStyle.h"
 
 #include <QFrame>
@@ -87,6 +91,36 @@ void clearLayout(QVBoxLayout* layout)
         }
         delete item;
     }
+}
+
+void prefillInsertForm(MiniTimelineEditor& pane, const std::optional<DialogueKeyword>& line)
+{
+    const KeywordPopupRules::InsertPrefill prefill = KeywordPopupRules::insertPrefill(line);
+    pane.insertAfterKeywordId = prefill.afterKeywordId;
+    pane.insertNumberInput = prefill.numberInput;
+    pane.insertCharacter.clear();
+    pane.insertDialogue.clear();
+    pane.showInsertForm = true;
+}
+
+bool submitInsertForm(MiniTimelineEditor& pane, KeywordInsertFormView* form, std::optional<double> seconds)
+{
+    using KeywordPopupRules::InsertCheck;
+    switch (KeywordPopupRules::checkInsert(pane.insertCharacter, pane.insertNumberInput)) {
+    case InsertCheck::incomplete:
+        return false;
+    case InsertCheck::unreadableNumber:
+        if (form)
+            form->setShowsError(true);
+        return false;
+    case InsertCheck::ready:
+        break;
+    }
+    const KeywordPopupRules::InsertTexts texts = KeywordPopupRules::insertTexts(pane.insertCharacter, pane.insertDialogue);
+    KeywordPlacement::insertNewKeyword(pane.editor(), pane.insertNumberInput, pane.insertAfterKeywordId, texts.character,
+                                       texts.dialogue, seconds);
+    pane.showInsertForm = false;
+    return true;
 }
 
 }

@@ -1,9 +1,14 @@
 #pragma once
 // Small pieces the timeline popups share: the list container, dividers, the plain action buttons
 // with a coloured symbol, and the empty-state text.
+#include "model/keywords/DialogueKeyword.h"
+
 #include <QColor>
 #include <QString>
+#include <optional>
 
+class KeywordInsertFormView;
+class MiniTimelineEditor;
 class QAbstractButton;
 class QFrame;
 class QLabel;
@@ -20,5 +25,13 @@ QAbstractButton* actionButton(const QString& symbol, const QColor& symbolColor, 
                               const QColor& textColor, QWidget* parent);
 QLabel* emptyText(const QString& text, QWidget* parent);
 void clearLayout(QVBoxLayout* layout);
+
+// The insert form of the keyword popups: the pane's form fields prefilled for a line placed after
+// `line` (none: the first number).
+void prefillInsertForm(MiniTimelineEditor& pane, const std::optional<DialogueKeyword>& line);
+// Inserts the form's line at `seconds` (none: where the placement puts it) when the form is
+// complete and its number readable (an unreadable number shows the form's error and keeps its
+// text). True when a line was inserted.
+bool submitInsertForm(MiniTimelineEditor& pane, KeywordInsertFormView* form, std::optional<double> seconds);
 
 }
