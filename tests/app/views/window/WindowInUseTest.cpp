@@ -273,6 +273,9 @@ TEST_F(WindowInUseTest, EdgesHandTheResizeToTheWindowManager)
 // 4. Every symbol the window asks for has a drawing.
 TEST_F(WindowInUseTest, EverySymbolTheWindowAsksForDraws)
 {
+    // The recorder keeps what earlier windows of this process asked for; this window's names are
+    // the ones added from here on.
+    const QSet<QString> before = corvel::CorvelIcon::requestedSymbolNames();
     SidebarShown sidebar;
     MainWindow window(*state, *sessions);
     window.resize(1400, 800);
@@ -285,10 +288,11 @@ TEST_F(WindowInUseTest, EverySymbolTheWindowAsksForDraws)
         (void)window.grab();
     }
 
-    QStringList names = corvel::CorvelIcon::requestedSymbolNames().values();
+    const QSet<QString> requested = corvel::CorvelIcon::requestedSymbolNames();
     // The window's own drawing asked for these (the recorder sees what is really drawn).
     for (const char* drawn : { "stethoscope", "tag", "text.bubble", "arrow.left.arrow.right", "xmark" })
-        EXPECT_TRUE(names.contains(QString::fromLatin1(drawn))) << drawn;
+        EXPECT_TRUE(requested.contains(QString::fromLatin1(drawn))) << drawn;
+    QStringList names = (requested - before).values();
     // The names the window's own parts use, also where no state above shows them.
     for (const WorkflowPhase phase : { WorkflowPhase::autoSequence, WorkflowPhase::transcribe, WorkflowPhase::scriptParsing,
                                        WorkflowPhase::matchCaptions, WorkflowPhase::keywords })
