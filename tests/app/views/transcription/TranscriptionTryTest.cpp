@@ -86,6 +86,8 @@ protected:
     void SetUp() override
     {
         state = std::make_unique<AppState>();
+        // The spoken clips are English; the stored language may be another test's choice.
+        state->transcription().setLanguage(QStringLiteral("en"));
         SessionManager::shared().startAutosave(*state);
         view = std::make_unique<TranscriptionView>(*state);
         view->resize(1180, 780);
