@@ -1,5 +1,7 @@
 #include "selfchecks/script/SceneMergeTests.h"
 
+#include "selfchecks/script/ScriptFixtures.h"
+
 #include "core/Log.h"
 #include "model/AppState.h"
 #include "model/keywords/SceneMerge.h"
@@ -20,16 +22,11 @@ const QString A = QStringLiteral("ELKE");
 const QString B = QStringLiteral("JONAS");
 const QString C = QStringLiteral("FRIEDA");
 
-DialogueKeyword line(qint64 number, const QString& speaker, const std::optional<QString>& scene, const QString& dialogue)
-{
-    DialogueKeyword k;
-    k.number = number;
-    k.character = speaker;
-    k.dialogue = dialogue;
-    k.sceneNumber = scene;
-    k.provenance = ScriptProvenance::authored();
-    return k;
-}
+using ScriptFixtures::dialogues;
+using ScriptFixtures::ids;
+using ScriptFixtures::line;
+using ScriptFixtures::sceneTexts;
+using ScriptFixtures::store;
 
 DialogueKeyword manualLine(qint64 number, const QString& dialogue)
 {
@@ -43,44 +40,11 @@ QList<DialogueKeyword> singleSceneScript()
     return {line(1, A, QStringLiteral("8"), QStringLiteral("Allein in der Küche, wie immer."))};
 }
 
-std::unique_ptr<ScriptDocumentStore> store(const QList<DialogueKeyword>& lines)
-{
-    auto s = std::make_unique<ScriptDocumentStore>();
-    s->setKeywords(lines);
-    s->setSelectedScenes(s->scenes());
-    s->setActiveScene(s->scenes().isEmpty() ? std::nullopt : std::optional<QString>(s->scenes().first()));
-    return s;
-}
-
 QStringList numbers(const ScriptDocumentStore& s)
 {
     QStringList out;
     for (const DialogueKeyword& k : s.keywords())
         out.append(s.displayNumber(k.id));
-    return out;
-}
-
-QList<QUuid> ids(const QList<DialogueKeyword>& lines)
-{
-    QList<QUuid> out;
-    for (const DialogueKeyword& k : lines)
-        out.append(k.id);
-    return out;
-}
-
-QStringList dialogues(const QList<DialogueKeyword>& lines)
-{
-    QStringList out;
-    for (const DialogueKeyword& k : lines)
-        out.append(k.dialogue);
-    return out;
-}
-
-QStringList sceneTexts(const QList<DialogueKeyword>& lines)
-{
-    QStringList out;
-    for (const DialogueKeyword& k : lines)
-        out.append(HarnessText::orNil(k.sceneNumber));
     return out;
 }
 

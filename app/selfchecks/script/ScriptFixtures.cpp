@@ -61,6 +61,14 @@ QStringList dialogues(const QList<DialogueKeyword>& lines)
     return out;
 }
 
+QList<QUuid> ids(const QList<DialogueKeyword>& lines)
+{
+    QList<QUuid> out;
+    for (const DialogueKeyword& k : lines)
+        out.append(k.id);
+    return out;
+}
+
 QList<qint64> numbers(const QList<DialogueKeyword>& lines)
 {
     QList<qint64> out;

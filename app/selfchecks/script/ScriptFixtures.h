@@ -24,6 +24,7 @@ std::optional<DialogueKeyword> firstOfScene(const QString& scene, const QList<Di
 QList<DialogueKeyword> ofScene(const QString& scene, const QList<DialogueKeyword>& lines);
 
 QStringList dialogues(const QList<DialogueKeyword>& lines);
+QList<QUuid> ids(const QList<DialogueKeyword>& lines);
 QList<qint64> numbers(const QList<DialogueKeyword>& lines);
 // The scene key of every line, "nil" for a line without one.
 QStringList sceneTexts(const QList<DialogueKeyword>& lines);

@@ -66,13 +66,7 @@ QList<ScriptAnchor> anchors(const QList<DialogueKeyword>& lines)
     return out;
 }
 
-QList<QUuid> ids(const QList<DialogueKeyword>& lines)
-{
-    QList<QUuid> out;
-    for (const DialogueKeyword& k : lines)
-        out.append(k.id);
-    return out;
-}
+using ScriptFixtures::ids;
 
 // ---- Section 1 -------------------------------------------------------------------------------
 

@@ -60,12 +60,7 @@ MiniTimelineKeywordChangeOverlay::MiniTimelineKeywordChangeOverlay(MiniTimelineE
 
 QList<KeywordLineRow*> MiniTimelineKeywordChangeOverlay::rows() const
 {
-    QList<KeywordLineRow*> out;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (auto* row = qobject_cast<KeywordLineRow*>(m_rowsLayout->itemAt(i)->widget()))
-            out.append(row);
-    }
-    return out;
+    return PopupParts::lineRows(m_rowsLayout);
 }
 
 void MiniTimelineKeywordChangeOverlay::rebuild()

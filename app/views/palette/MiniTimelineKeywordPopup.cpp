@@ -63,12 +63,7 @@ QString MiniTimelineKeywordPopup::headerText() const
 
 QList<KeywordLineRow*> MiniTimelineKeywordPopup::rows() const
 {
-    QList<KeywordLineRow*> out;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (auto* row = qobject_cast<KeywordLineRow*>(m_rowsLayout->itemAt(i)->widget()))
-            out.append(row);
-    }
-    return out;
+    return PopupParts::lineRows(m_rowsLayout);
 }
 
 void MiniTimelineKeywordPopup::rebuild()

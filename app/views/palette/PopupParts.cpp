@@ -2,6 +2,7 @@
 
 #include "editor/editing/KeywordPlacement.h"
 #include "views/palette/KeywordInsertFormView.h"
+#include "views/palette/KeywordLineRow.h"
 #include "views/palette/KeywordPopupRules.h"
 #include "views/timeline/MiniTimelineEditor.h"
 #include "views/timeline/TimelineStyle.h"
@@ -91,6 +92,16 @@ void clearLayout(QVBoxLayout* layout)
         }
         delete item;
     }
+}
+
+QList<KeywordLineRow*> lineRows(const QVBoxLayout* layout)
+{
+    QList<KeywordLineRow*> out;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto* row = qobject_cast<KeywordLineRow*>(layout->itemAt(i)->widget()))
+            out.append(row);
+    }
+    return out;
 }
 
 void prefillInsertForm(MiniTimelineEditor& pane, const std::optional<DialogueKeyword>& line)

@@ -4,10 +4,12 @@
 #include "model/keywords/DialogueKeyword.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <optional>
 
 class KeywordInsertFormView;
+class KeywordLineRow;
 class MiniTimelineEditor;
 class QAbstractButton;
 class QFrame;
@@ -25,6 +27,8 @@ QAbstractButton* actionButton(const QString& symbol, const QColor& symbolColor, 
                               const QColor& textColor, QWidget* parent);
 QLabel* emptyText(const QString& text, QWidget* parent);
 void clearLayout(QVBoxLayout* layout);
+// The line rows a popup's list column holds, top to bottom.
+QList<KeywordLineRow*> lineRows(const QVBoxLayout* layout);
 
 // The insert form of the keyword popups: the pane's form fields prefilled for a line placed after
 // `line` (none: the first number).
