@@ -50,6 +50,11 @@ void insertZusatztitelAtPlayhead(EditorState& editor, const QString& label)
     editor.setZusatztitel(LaneLookup::sortedByStart(lane));
 }
 
+void insertZusatztitelAtPlayhead(EditorState& editor, const DialogueKeyword& line)
+{
+    insertZusatztitelAtPlayhead(editor, additionalTitleLabel(line));
+}
+
 void addZusatztitel(EditorState& editor, const DialogueKeyword& line, double startSeconds, double endSeconds)
 {
     EditTransaction edit(editor);

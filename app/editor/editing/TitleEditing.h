@@ -22,6 +22,8 @@ struct ZtConversionMode {
 QString additionalTitleLabel(const DialogueKeyword& line);
 
 void insertZusatztitelAtPlayhead(EditorState& editor, const QString& label);
+// The quick add of a script line: the title carries the line's label.
+void insertZusatztitelAtPlayhead(EditorState& editor, const DialogueKeyword& line);
 void addZusatztitel(EditorState& editor, const DialogueKeyword& line, double startSeconds, double endSeconds);
 bool deleteTitleAtPlayheadExtendingPrevious(EditorState& editor);
 void removeSelectedZusatztitel(EditorState& editor);

@@ -43,6 +43,20 @@ TEST(TitleEditing, QuickAddFitsBetweenNeighbours)
     }
 }
 
+TEST(TitleEditing, QuickAddOfALineCarriesItsDisplayText)
+{
+    EditingFixture f;
+    DialogueKeyword line;
+    line.number = 9;
+    line.suffix = QStringLiteral("V");
+    line.character = QStringLiteral("MAREN");
+    line.dialogue = QStringLiteral("Nein");
+    f.editor.setPlayheadSeconds(3);
+    TitleEditing::insertZusatztitelAtPlayhead(f.editor, line);
+    EXPECT_EQ(titles(f.editor), QStringList {"009V MAREN Nein@3-8"});
+    EXPECT_TRUE(f.undo.canUndo());
+}
+
 TEST(TitleEditing, DeleteExtendAndSplit)
 {
     EditingFixture f;
