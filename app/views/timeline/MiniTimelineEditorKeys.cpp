@@ -69,13 +69,7 @@ TimelineKeyboardCallbacks MiniTimelineEditor::keyboardCallbacks()
     };
     c.onCrewTalk = [&ed]() { DiscardEditing::toggleTitleOrDiscardAtPlayhead(ed); };
     c.onToggleSkimming = [&ed]() { ed.toggleSkimming(); };
-    c.onCopy = [&ed]() {
-        ed.lastCopyKinds.clear();
-        if (!ed.selectedKeywordIds().isEmpty())
-            SelectionClipboard::copySelectedKeywords(ed);
-        if (!ed.selectedZusatztitelIds().isEmpty())
-            SelectionClipboard::copySelectedZusatztitel(ed);
-    };
+    c.onCopy = [&ed]() { SelectionClipboard::copySelection(ed); };
     c.onPaste = [&ed]() { SelectionClipboard::pasteFromClipboard(ed); };
     c.onSelectAll = [&ed]() { SelectionClipboard::selectAllKeywords(ed); };
     c.onEscape = [&ed]() {
