@@ -22,6 +22,7 @@
 #include "selfchecks/editor/ClipGroupDissolveTests.h"
 #include "selfchecks/editor/TimecodeDisplayTests.h"
 #include "selfchecks/editor/TimelineFollowTests.h"
+#include "selfchecks/timeline/MiniTimelineInteractionTests.h"
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
@@ -81,6 +82,8 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return EditLockTests::runAll(); }},
         {QStringLiteral("--run-colocated-block-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments& a) { return CoLocatedBlockTests::runAll(a.sessionPath); }},
+        {QStringLiteral("--run-minitimeline-interaction-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MiniTimelineInteractionTests::runAll(); }},
         {QStringLiteral("--run-timeline-follow-test"), HarnessKind::MainThread, QString(),
          [](const HarnessArguments&) { return TimelineFollowTests::runAll(); }},
         {QStringLiteral("--run-channel-test"), HarnessKind::Asynchronous, QString(),

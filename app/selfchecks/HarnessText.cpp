@@ -1,5 +1,6 @@
 #include "selfchecks/HarnessText.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace HarnessText {
@@ -37,6 +38,15 @@ QString orNil(const std::optional<QString>& text)
 QString orNil(const std::optional<qint64>& number)
 {
     return number ? QString::number(*number) : QStringLiteral("nil");
+}
+
+QString number(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))
+        && !text.contains(QLatin1Char('i')))
+        text += QStringLiteral(".0");
+    return text;
 }
 
 }

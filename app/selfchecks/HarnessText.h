@@ -20,5 +20,8 @@ QString set(const QSet<QString>& texts);
 QString orNil(const std::optional<QString>& text);
 // The number in decimal, or "nil".
 QString orNil(const std::optional<qint64>& number);
+// A double as its shortest decimal that reads back the same, always with a fractional part:
+// 4.0, 0.5, -1.0, 4.0005 (exponent forms, inf and nan as they are).
+QString number(double value);
 
 }

@@ -7,6 +7,7 @@
 #include "export/KeywordExporter.h"
 #include "export/MulticamAngleSync.h"
 #include "fcpxml/FCPXMLDocument.h"
+#include "selfchecks/HarnessText.h"
 #include "selfchecks/PrivateHome.h"
 #include "selfchecks/editor/ClipGroupDissolveSupport.h"
 
@@ -161,14 +162,7 @@ HarnessReport& report() { return *currentReport; }
 
 bool check(bool condition, const QString& message) { return report().check(condition, message); }
 
-QString number(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))
-        && !text.contains(QLatin1Char('i')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString number(double value) { return HarnessText::number(value); }
 
 bool checkClose(double got, double wanted, const QString& message)
 {

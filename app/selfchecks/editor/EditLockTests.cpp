@@ -14,6 +14,7 @@
 #include "editor/editing/SelectionClipboard.h"
 #include "editor/editing/TitleEditing.h"
 #include "selfchecks/HarnessReport.h"
+#include "selfchecks/HarnessText.h"
 
 #include <QLocale>
 #include <QMap>
@@ -100,13 +101,7 @@ Env makeEditor()
     return env;
 }
 
-QString seconds(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString seconds(double value) { return HarnessText::number(value); }
 
 QString point(const std::optional<double>& value) { return value ? seconds(*value) : QStringLiteral("nil"); }
 

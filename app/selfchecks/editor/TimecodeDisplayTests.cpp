@@ -2,6 +2,7 @@
 
 #include "editor/EditorState.h"
 #include "selfchecks/HarnessReport.h"
+#include "selfchecks/HarnessText.h"
 #include "selfchecks/PrivateHome.h"
 #include "views/timeline/MiniTimelineRulerTrack.h"
 
@@ -16,14 +17,7 @@ namespace {
 
 using Span = MiniTimelineRulerTrack::Span;
 
-QString number(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))
-        && !text.contains(QLatin1Char('i')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString number(double value) { return HarnessText::number(value); }
 
 class Checks {
 public:

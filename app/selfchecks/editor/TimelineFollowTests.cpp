@@ -3,6 +3,7 @@
 #include "editor/EditorState.h"
 #include "editor/editing/PlayheadNavigation.h"
 #include "selfchecks/HarnessReport.h"
+#include "selfchecks/HarnessText.h"
 #include "selfchecks/PrivateHome.h"
 #include "views/timeline/TimelineScrollArea.h"
 
@@ -21,14 +22,7 @@ namespace {
 
 HarnessReport* report = nullptr;
 
-QString number(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('n'))
-        && !text.contains(QLatin1Char('i')))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString number(double value) { return HarnessText::number(value); }
 
 QString listText(const QStringList& items)
 {
