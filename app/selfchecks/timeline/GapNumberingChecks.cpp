@@ -11,6 +11,8 @@
 #include "editor/editing/KeywordPlacement.h"
 #include "editor/editing/TitleEditing.h"
 #include "model/JsonCoding.h"
+
+#include <stdexcept>
 #include "views/timeline/TimelineInteractionView.h"
 
 #include <QJsonArray>
@@ -161,7 +163,7 @@ void gapFillMarkChecks(const EditorState& editor)
         QJsonParseError error{};
         const QJsonDocument back = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError || !back.isArray())
-            throw JsonDecodingError(error.errorString());
+            throw std::runtime_error(error.errorString().toStdString());
         QList<EditorKeyword> decoded;
         for (const QJsonValue& v : back.array())
             decoded.append(EditorKeyword::fromJson(v));
@@ -179,7 +181,7 @@ void gapFillMarkChecks(const EditorState& editor)
     try {
         const QJsonDocument doc = QJsonDocument::fromJson(stored);
         if (!doc.isObject())
-            throw JsonDecodingError(QStringLiteral("not an object"));
+            throw std::runtime_error("not an object");
         check(!EditorKeyword::fromJson(doc.object()).filledGapFromSuccessor, legacy);
     } catch (const std::exception&) {
         fail(legacy);
