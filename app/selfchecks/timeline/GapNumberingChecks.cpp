@@ -730,7 +730,7 @@ void runDragGapEdgeCaseTests()
         check(countUnchanged(*s.editor, count), QStringLiteral("…and the script is STILL untouched, even now (#608)"));
     }
 
-    subHeader(QStringLiteral("P3 — the successor is itself a suffixed VARIANT: the tester's #518 trap, seen from the other side"));
+    subHeader(QStringLiteral("P3 — the successor is itself a suffixed VARIANT: the reporter's #518 trap, seen from the other side"));
     {
         const QHash<qint64, QStringList> v5{{5, {QStringLiteral("V")}}};
         const LabelledScene s = variantScene(v5, {{QStringLiteral("001"), 10, 12}, {QStringLiteral("005V"), 40, 42}}, probeCharacter);
