@@ -97,6 +97,24 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
     return table;
 }
 
+const QStringList& KestruneProApp::offscreenHarnessFlags()
+{
+    static const QStringList flags = {
+        QStringLiteral("--run-blockeditor-layout-test"),
+        QStringLiteral("--run-session-switch-test"),
+        QStringLiteral("--run-adversarial-review-test"),
+        QStringLiteral("--run-scriptrow-visual-test"),
+        QStringLiteral("--run-popup-clamp-test"),
+    };
+    return flags;
+}
+
+bool KestruneProApp::usesOffscreenPlatform(const QStringList& args)
+{
+    const SelfCheck* check = matchingSelfCheck(args);
+    return check && offscreenHarnessFlags().contains(check->flag);
+}
+
 const KestruneProApp::SelfCheck* KestruneProApp::matchingSelfCheck(const QStringList& args)
 {
     for (const SelfCheck& check : selfChecks()) {
