@@ -25,6 +25,8 @@
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/offscreen/AdversarialReviewHarness.h"
+#include "selfchecks/offscreen/SessionSwitchHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -93,6 +95,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-session-switch-test"), HarnessKind::MainThread, QStringLiteral("session-switch"),
+         [](const HarnessArguments& a) { return SessionSwitchHarness::run(a.outputDir); }},
+        {QStringLiteral("--run-adversarial-review-test"), HarnessKind::MainThread, QStringLiteral("adversarial-review"),
+         [](const HarnessArguments& a) { return AdversarialReviewHarness::run(a.outputDir); }},
     };
     return table;
 }

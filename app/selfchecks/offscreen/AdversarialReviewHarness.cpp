@@ -1,34 +1,35 @@
 #include "selfchecks/offscreen/AdversarialReviewHarness.h"
 
 #include "selfchecks/offscreen/AdversarialReviewSections.h"
+#include "selfchecks/offscreen/OffscreenKit.h"
 
 #include "core/Log.h"
 #include "core/ValueFormatter.h"
 #include "editor/EditorState.h"
 #include "selfchecks/PrivateHome.h"
+#include "selfchecks/offscreen/ScopedAppAppearance.h"
 #include "sessions/SessionManager.h"
 
-#include <QDir>
 #include <QSet>
 #include <algorithm>
 
 namespace AdversarialReview {
 
-namespace {
-QStringList& failureList()
+OffscreenKit& kit()
 {
-    static QStringList list;
-    return list;
-}
+    static OffscreenKit review([] {
+        OffscreenKit::Voice voice;
+        voice.checkLead = QStringLiteral("  ");
+        // The one picture of the run is for a person; its failures do not count.
+        voice.snapshotWording = OffscreenKit::SnapshotWording::silent;
+        return voice;
+    }());
+    return review;
 }
 
 bool check(bool condition, const QString& text)
 {
-    printStdout(QStringLiteral("  ") + (condition ? QStringLiteral("PASS") : QStringLiteral("FAIL")) + QStringLiteral(" — ")
-                + text);
-    if (!condition)
-        failureList().append(text);
-    return condition;
+    return kit().check(text, condition);
 }
 
 void note(const QString& text)
@@ -38,12 +39,12 @@ void note(const QString& text)
 
 const QStringList& failures()
 {
-    return failureList();
+    return kit().failures();
 }
 
 void clearFailures()
 {
-    failureList().clear();
+    kit().clearFailures();
 }
 
 DialogueKeyword kw(qint64 number, const std::optional<QString>& scene, const QString& suffix, bool manual)
@@ -106,13 +107,15 @@ bool run(const QString& outputDir)
     // Fix 2's refusal protects. Settings and scratch files go to the private home.
     SessionManager& sessions = SessionManager::shared();
     const PrivateHome home;
+    const ScopedAppAppearance look;
     return run(outputDir, sessions);
 }
 
 bool run(const QString& outputDir, SessionManager& sessions)
 {
     clearFailures();
-    QDir().mkpath(outputDir);
+    OffscreenKit::prepareOutputFolder(outputDir);
+    OffscreenKit::setActivationPolicyProhibited();
     printStdout(QStringLiteral("\n=== Adversarial review harness ==="));
 
     printStdout(QStringLiteral("\n[Fix 1 — SceneMerge]"));

@@ -10,11 +10,15 @@
 #include <optional>
 
 class EditorState;
+class OffscreenKit;
 class SessionManager;
 
 namespace AdversarialReview {
 
-// Prints "  PASS — text" or "  FAIL — text"; a failed text joins the run's failure list.
+// The run's kit: its check line ("  PASS — text" / "  FAIL — text") keeps the failure list, its
+// snapshots are silent.
+OffscreenKit& kit();
+// Prints the check line; a failed text joins the run's failure list.
 bool check(bool condition, const QString& text);
 // A diagnostic line, four blanks before it; never a check.
 void note(const QString& text);

@@ -36,14 +36,6 @@ std::optional<QList<EditorKeyword>> storedBlocks(const AppState& state, const QS
     return it->keywords;
 }
 
-OffscreenKit::Voice silentVoice()
-{
-    OffscreenKit::Voice v;
-    v.checkLead = QStringLiteral("  ");
-    v.snapshotWording = OffscreenKit::SnapshotWording::silent;
-    return v;
-}
-
 void editSwitchUndo(const QString& outputDir, SessionManager& sessions, FixtureSessions& fixtures)
 {
     const std::optional<QUuid> a = fixtures.write(QStringLiteral("Adv A"), QStringLiteral("AAA"), 3);
@@ -99,7 +91,7 @@ void editSwitchUndo(const QString& outputDir, SessionManager& sessions, FixtureS
     check(!canUndo, QStringLiteral("2 EXPECTATION: undo stack is cleared by a session switch (canUndo=")
                         + (canUndo ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char(')'));
 
-    OffscreenKit(silentVoice()).snapshot(window.hostingView(), outputDir + QStringLiteral("/adv_after_switch_B.png"));
+    kit().snapshot(window.hostingView(), outputDir + QStringLiteral("/adv_after_switch_B.png"));
 
     if (undo.canUndo()) {
         EditGate::performUndo(editor);

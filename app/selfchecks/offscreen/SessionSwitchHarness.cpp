@@ -10,6 +10,7 @@
 #include "model/WorkflowPhase.h"
 #include "selfchecks/HarnessText.h"
 #include "selfchecks/PrivateHome.h"
+#include "selfchecks/offscreen/ScopedAppAppearance.h"
 #include "sessions/SessionManager.h"
 
 #include <QWidget>
@@ -209,6 +210,7 @@ bool run(const QString& outputDir)
     // the refusal protects. Settings and scratch files go to the private home.
     SessionManager& sessions = SessionManager::shared();
     const PrivateHome home;
+    const ScopedAppAppearance look;
     return run(outputDir, sessions);
 }
 
