@@ -26,6 +26,8 @@
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/offscreen/AdversarialReviewHarness.h"
+#include "selfchecks/offscreen/SessionSwitchHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -96,8 +98,30 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-session-switch-test"), HarnessKind::MainThread, QStringLiteral("session-switch"),
+         [](const HarnessArguments& a) { return SessionSwitchHarness::run(a.outputDir); }},
+        {QStringLiteral("--run-adversarial-review-test"), HarnessKind::MainThread, QStringLiteral("adversarial-review"),
+         [](const HarnessArguments& a) { return AdversarialReviewHarness::run(a.outputDir); }},
     };
     return table;
+}
+
+const QStringList& KestruneProApp::offscreenHarnessFlags()
+{
+    static const QStringList flags = {
+        QStringLiteral("--run-blockeditor-layout-test"),
+        QStringLiteral("--run-session-switch-test"),
+        QStringLiteral("--run-adversarial-review-test"),
+        QStringLiteral("--run-scriptrow-visual-test"),
+        QStringLiteral("--run-popup-clamp-test"),
+    };
+    return flags;
+}
+
+bool KestruneProApp::usesOffscreenPlatform(const QStringList& args)
+{
+    const SelfCheck* check = matchingSelfCheck(args);
+    return check && offscreenHarnessFlags().contains(check->flag);
 }
 
 const KestruneProApp::SelfCheck* KestruneProApp::matchingSelfCheck(const QStringList& args)

@@ -29,6 +29,12 @@ public:
     // The self-check table in test order.
     static const std::vector<SelfCheck>& selfChecks();
 
+    // The flags of the offscreen visual harnesses, in their test order after the other rows.
+    static const QStringList& offscreenHarnessFlags();
+    // True when the winning row is an offscreen visual harness: those always draw on Qt's
+    // offscreen platform, display or not.
+    static bool usesOffscreenPlatform(const QStringList& args);
+
     // The winning row for an argument list (program path included), or nullptr.
     static const SelfCheck* matchingSelfCheck(const QStringList& args);
 

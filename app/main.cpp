@@ -38,8 +38,11 @@ int main(int argc, char** argv)
 {
     const QStringList args = rawArguments(argc, argv);
 
-    // Command-line uses work on a machine without a display.
-    if (KestruneProApp::hasCommandLineMode(args) && qEnvironmentVariableIsEmpty("DISPLAY")
+    // Command-line uses work on a machine without a display; the offscreen visual harnesses draw
+    // on the offscreen platform even with one, so no window of theirs ever reaches a screen.
+    if (KestruneProApp::usesOffscreenPlatform(args))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (KestruneProApp::hasCommandLineMode(args) && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
