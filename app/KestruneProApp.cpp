@@ -25,6 +25,7 @@
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/offscreen/BlockEditorLayoutHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -93,6 +94,9 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        // The offscreen visual harnesses, after every other row (offscreenHarnessFlags()).
+        {QStringLiteral("--run-blockeditor-layout-test"), HarnessKind::MainThread, QStringLiteral("blockeditor-layout"),
+         [](const HarnessArguments& a) { return BlockEditorLayoutHarness::run(a.outputDir); }},
     };
     return table;
 }
