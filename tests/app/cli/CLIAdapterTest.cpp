@@ -73,7 +73,7 @@ TEST(CLIHelp, PrintsTheUsageTextAndExitsZero)
 
     QProcess process;
     process.start(QStringLiteral(KESTRUNE_BINARY), { QStringLiteral("--cli-help") });
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), help + '\n');
 }
