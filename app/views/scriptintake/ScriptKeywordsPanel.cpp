@@ -198,6 +198,8 @@ void ScriptKeywordsPanel::buildModeContent()
         buildClassic(holder, column);
     }
     m_modeColumn->addWidget(holder, 1);
+    // A widget added to a shown panel stays hidden until shown.
+    holder->show();
     if (!m_useBlockEditor)
         refreshList();
 }
