@@ -29,7 +29,7 @@ QIcon icon(const QString& symbol, double pointSize, const QColor& color)
 }
 
 QToolButton* symbolButton(const QString& symbol, double pointSize, const QColor& color, const QString& help,
-                          QWidget* parent, corvel::CorvelEdge edge)
+                          QWidget* parent, corvel::CorvelEdge edge, bool lazyTooltip)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -38,9 +38,32 @@ QToolButton* symbolButton(const QString& symbol, double pointSize, const QColor&
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
     button->setAccessibleName(help);
-    if (!help.isEmpty())
+    if (lazyTooltip)
+        setLazyTooltip(button, help);
+    else if (!help.isEmpty())
         corvel::CorvelTooltip::install(button, help, std::nullopt, edge);
     return button;
+}
+
+static const char* const lazyTooltipProperty = "classicListLazyTooltip";
+
+void setLazyTooltip(QWidget* widget, const QString& text)
+{
+    widget->setAccessibleName(text);
+    widget->setProperty(lazyTooltipProperty, text);
+}
+
+void installLazyTooltips(QWidget* root)
+{
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : std::as_const(widgets)) {
+        const QVariant text = widget->property(lazyTooltipProperty);
+        if (!text.isValid())
+            continue;
+        widget->setProperty(lazyTooltipProperty, QVariant());
+        corvel::CorvelTooltip::install(widget, text.toString());
+    }
 }
 
 QToolButton* labelButton(const QString& symbol, const QString& text, double size, const QColor& color, QWidget* parent)

@@ -18,7 +18,12 @@ QIcon icon(const QString& symbol, double pointSize, const QColor& color);
 // A flat button showing only the symbol; `help` is its kit tooltip (at `edge`) and its
 // accessible name.
 QToolButton* symbolButton(const QString& symbol, double pointSize, const QColor& color, const QString& help,
-                          QWidget* parent = nullptr, corvel::CorvelEdge edge = corvel::CorvelEdge::bottom);
+                          QWidget* parent = nullptr, corvel::CorvelEdge edge = corvel::CorvelEdge::bottom,
+                          bool lazyTooltip = false);
+// A tooltip (at the bottom edge) installed only by installLazyTooltips(): a long list keeps
+// thousands of rows without a tooltip object each until the pointer first enters one.
+void setLazyTooltip(QWidget* widget, const QString& text);
+void installLazyTooltips(QWidget* root);
 // A flat button with a symbol and a text, in one colour.
 QToolButton* labelButton(const QString& symbol, const QString& text, double size, const QColor& color,
                          QWidget* parent = nullptr);

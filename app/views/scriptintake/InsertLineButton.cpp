@@ -28,7 +28,8 @@ InsertLineButton::InsertLineButton(std::function<QStringList()> existingCharacte
     setIconSize(QSize(14, 14));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Insert new line below"));
-    corvel::CorvelTooltip::install(this, QStringLiteral("Insert new line below"));
+    // Installed when the pointer first enters the row.
+    ClassicListKit::setLazyTooltip(this, QStringLiteral("Insert new line below"));
     connect(this, &QToolButton::clicked, this, &InsertLineButton::open);
 }
 

@@ -146,11 +146,9 @@ KeywordRow::KeywordRow(AppState& appState, QWidget* parent)
 
     auto* chrome = new corvel::CorvelChipChromeFrame(true, Color::corvelAccent(), corvel::CorvelChipStyle::colored(Color::corvelAccent()),
                                                      corvel::CorvelChipSize::compact, this);
-    auto* chromeRow = new QHBoxLayout(chrome);
-    chromeRow->setContentsMargins(4, 2, 4, 2);
     m_toggle = ClassicListKit::symbolButton(QStringLiteral("checkmark"), 12, Color::corvelAccent(),
-                                            QStringLiteral("Enable or disable this line for keyword export"), chrome);
-    chromeRow->addWidget(m_toggle);
+                                            QStringLiteral("Enable or disable this line for keyword export"), chrome, corvel::CorvelEdge::bottom, true);
+    chrome->layout()->addWidget(m_toggle);
     row->addWidget(chrome);
     connect(m_toggle, &QToolButton::clicked, this, &KeywordRow::toggleEnabled);
 
@@ -180,11 +178,11 @@ KeywordRow::KeywordRow(AppState& appState, QWidget* parent)
     m_dialogue = new KeywordRowDialogue(m_display);
     display->addWidget(m_dialogue, 1);
     m_split = ClassicListKit::symbolButton(QStringLiteral("arrow.triangle.branch"), 12, Color::orange(),
-                                           QStringLiteral("Split: Break this line into multiple separate lines"), m_display);
+                                           QStringLiteral("Split: Break this line into multiple separate lines"), m_display, corvel::CorvelEdge::bottom, true);
     m_edit = ClassicListKit::symbolButton(QStringLiteral("square.and.pencil"), 12, Color::corvelAccent(),
-                                          QStringLiteral("Edit: Change character name or dialogue text"), m_display);
+                                          QStringLiteral("Edit: Change character name or dialogue text"), m_display, corvel::CorvelEdge::bottom, true);
     m_delete = ClassicListKit::symbolButton(QStringLiteral("xmark.circle"), 12, Color::red(),
-                                            QStringLiteral("Delete: Remove this line from the script"), m_display);
+                                            QStringLiteral("Delete: Remove this line from the script"), m_display, corvel::CorvelEdge::bottom, true);
     display->addWidget(m_split);
     display->addWidget(m_edit);
     display->addWidget(m_delete);
@@ -241,9 +239,13 @@ void KeywordRow::refreshLook()
                                            enabled ? Color::corvelAccent() : Color::corvelTextSecondary()));
     if (auto* chrome = qobject_cast<corvel::CorvelChipChromeFrame*>(m_toggle->parentWidget()))
         chrome->setSelected(enabled);
-    if (m_badge->text() != m_displayNumber || !corvel::CorvelTooltip::of(m_badge)) {
+    if (m_badge->text() != m_displayNumber) {
         m_badge->setText(m_displayNumber);
-        corvel::CorvelTooltip::install(m_badge, QStringLiteral("Line %1 in this scene – colour indicates speaker").arg(m_displayNumber));
+        const QString help = QStringLiteral("Line %1 in this scene – colour indicates speaker").arg(m_displayNumber);
+        if (m_tooltipsLive)
+            corvel::CorvelTooltip::install(m_badge, help);
+        else
+            ClassicListKit::setLazyTooltip(m_badge, help);
     }
     static_cast<NumberBadge*>(m_badge)->setFill(dimmed(enabled ? m_speakerColor : systemGray(), enabled));
     ClassicListKit::setTextColor(m_badge, dimmed(Color::white(), enabled));
@@ -256,6 +258,11 @@ void KeywordRow::refreshLook()
     m_edit->setIcon(ClassicListKit::icon(QStringLiteral("square.and.pencil"), 12, corvel::withOpacity(Color::corvelAccent(), actionOpacity)));
     m_delete->setIcon(ClassicListKit::icon(QStringLiteral("xmark.circle"), 12, corvel::withOpacity(Color::red(), actionOpacity)));
     update();
+}
+
+QString KeywordRow::dialogueText() const
+{
+    return m_dialogue->text();
 }
 
 QStringList KeywordRow::existingCharacters() const
@@ -384,9 +391,18 @@ void KeywordRow::paintEvent(QPaintEvent* event)
     painter.fillPath(path, Color::corvelHover());
 }
 
+void KeywordRow::goLive()
+{
+    if (m_tooltipsLive)
+        return;
+    m_tooltipsLive = true;
+    ClassicListKit::installLazyTooltips(this);
+}
+
 void KeywordRow::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
+    goLive();
     m_hovered = true;
     raise();
     refreshLook();

@@ -56,6 +56,8 @@ public:
     QStringList existingCharacters() const;
     // The context menu ("Edit", "Add Row Above", "Add Row Below", "Split Line", "Delete").
     QMenu* buildContextMenu(QWidget* parent);
+    // Installs the row's tooltips (done when the pointer first enters the row).
+    void goLive();
 
     QToolButton* toggleButton() const { return m_toggle; }
     QLabel* badge() const { return m_badge; }
@@ -92,6 +94,7 @@ private:
     bool m_isEditing = false;
     bool m_hovered = false;
     bool m_hasLine = false;
+    bool m_tooltipsLive = false;
     std::optional<QUuid> m_initializedForKeywordId;
     KeywordRowModel::EditingState m_state;
 

@@ -29,7 +29,8 @@ MoveToPositionButton::MoveToPositionButton(qsizetype currentIndex, qsizetype tot
     setFixedWidth(16);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Move to position..."));
-    corvel::CorvelTooltip::install(this, QStringLiteral("Move to position..."));
+    // Installed when the pointer first enters the row.
+    ClassicListKit::setLazyTooltip(this, QStringLiteral("Move to position..."));
     connect(this, &QToolButton::clicked, this, &MoveToPositionButton::open);
 }
 

@@ -166,11 +166,20 @@ void ScriptKeywordsPanel::buildModeContent()
         m_modeContent->hide();
         m_modeContent->deleteLater();
     }
+    // Everything below lived in the content just retired.
     m_rows.clear();
     m_headers.clear();
     m_placeholders.clear();
     m_sequence.clear();
     m_listLayout = nullptr;
+    for (QPointer<QWidget>* part : { &m_classic, &m_toolbar, &m_emptyState, &m_listArea, &m_legend, &m_listContent,
+                                     &m_floating, &m_manualHeader })
+        *part = nullptr;
+    m_scroll = nullptr;
+    m_mergeLines = nullptr;
+    m_mergeScenes = nullptr;
+    m_manualCount = nullptr;
+    m_editor = nullptr;
 
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
@@ -189,6 +198,8 @@ void ScriptKeywordsPanel::buildModeContent()
         buildClassic(holder, column);
     }
     m_modeColumn->addWidget(holder, 1);
+    // A widget added to a shown panel stays hidden until shown.
+    holder->show();
     if (!m_useBlockEditor)
         refreshList();
 }

@@ -30,7 +30,8 @@ ScriptLineListRow::ScriptLineListRow(ScriptKeywordsPanel& panel, const QUuid& id
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     m_check = ClassicListKit::symbolButton(QStringLiteral("square"), 14, Color::corvelTextSecondary(),
-                                           QStringLiteral("Select for merge"), this);
+                                           QStringLiteral("Select for merge"), this,
+                                           corvel::CorvelEdge::bottom, true);
     row->addWidget(m_check);
     m_move = new MoveToPositionButton(0, 0, nullptr, this);
     row->addWidget(m_move);
@@ -77,12 +78,14 @@ void ScriptLineListRow::setManual(bool manual)
 {
     if (manual) {
         if (m_insert) {
-            delete m_insert;
+            m_insert->hide();
+            m_insert->deleteLater();
             m_insert = nullptr;
         }
         if (!m_promote) {
             m_promote = ClassicListKit::symbolButton(QStringLiteral("list.number"), 12, Color::green(),
-                                                     QStringLiteral("Add to Numbered List"), this);
+                                                     QStringLiteral("Add to Numbered List"), this,
+                                                     corvel::CorvelEdge::bottom, true);
             connect(m_promote, &QToolButton::clicked, this, [this]() {
                 if (m_panel && m_panel->appState())
                     m_panel->appState()->promoteKeywordToNumberedList(m_id);
@@ -92,7 +95,8 @@ void ScriptLineListRow::setManual(bool manual)
         return;
     }
     if (m_promote) {
-        delete m_promote;
+        m_promote->hide();
+        m_promote->deleteLater();
         m_promote = nullptr;
     }
     if (!m_insert) {
@@ -135,6 +139,16 @@ bool ScriptLineListRow::handleDrop(const QStringList& texts)
         return false;
     m_panel->screen()->handleKeywordDrop(texts, *m_config.dropScene);
     return true;
+}
+
+void ScriptLineListRow::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (m_live)
+        return;
+    m_live = true;
+    m_line->goLive();
+    ClassicListKit::installLazyTooltips(this);
 }
 
 void ScriptLineListRow::mousePressEvent(QMouseEvent* event)

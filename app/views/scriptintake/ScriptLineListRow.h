@@ -50,6 +50,7 @@ public:
     QToolButton* promoteButton() const { return m_promote; }
 
 protected:
+    void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,6 +64,7 @@ private:
     QUuid m_id;
     Config m_config;
     bool m_configured = false;
+    bool m_live = false;
     std::optional<QPoint> m_pressAt;
 
     QToolButton* m_check = nullptr;

@@ -143,6 +143,8 @@ void ScriptParsingView::showSplitSheet(bool shown)
             m_splitDialog->hide();
             m_splitDialog->deleteLater();
         }
+        m_splitDialog = nullptr;
+        m_splitSheet = nullptr;
         return;
     }
     if (m_splitDialog || !m_screen)
