@@ -454,7 +454,7 @@ void runDragIntoFullyPlacedGapTests()
         const std::optional<DialogueKeyword> relaxed =
             ScriptOrderLookup::insertableKeyword(editor, l001, std::nullopt, GapFillPreference::continueAfterPrevious);
         check(relaxed && relaxed->number == 8,
-              QStringLiteral("BEFORE fix: the old relaxed fallback answered #008 — exactly the number Brisvane "
+              QStringLiteral("BEFORE fix: the old relaxed fallback answered #008 — exactly the number the reporter "
                              "reported"));
 
         KeywordPlacement::addKeywordByDrag(editor, 14, 26);
@@ -466,7 +466,7 @@ void runDragIntoFullyPlacedGapTests()
         check(dropped && dropped->keywordId == g.ids.value(1),
               QStringLiteral("#608: it is the SCRIPT'S OWN 001 placed a second time, not a newly minted line"));
         check(line && line->number == 1,
-              QStringLiteral("it carries 001's number — Brisvane's \"wieder die 001\" (got %1)")
+              QStringLiteral("it carries 001's number — the reporter's \"wieder die 001\" (got %1)")
                   .arg(optionalNumber(line ? std::optional<qint64>(line->number) : std::nullopt)));
         check(line && line->suffix.isEmpty(),
               QStringLiteral("#608: \"einfach ein normaler Titel\" — no suffix, no variant (got %1)")

@@ -140,6 +140,27 @@ TEST(EditorPlayback, GestureHoldResumesTheHeldSpeed)
     EXPECT_FALSE(f.editor.isPlaying());
 }
 
+TEST(EditorPlayback, GestureHoldKeepsABackwardShuttleAndRearmsAfterAStoppedBegin)
+{
+    PlaybackFixture f;
+    // J once: shuttling backwards at 1× (index -1); the hold keeps the direction.
+    f.editor.shuttle(-1);
+    f.editor.beginPlaybackGestureHold();
+    EXPECT_EQ(f.editor.playbackGestureHoldSpeed, -1);
+    f.editor.endPlaybackGestureHold();
+    EXPECT_EQ(f.editor.shuttleSpeed(), -1);
+    EXPECT_FLOAT_EQ(f.player->rate(), -1);
+    EXPECT_TRUE(f.editor.isPlaying());
+
+    // A begin while stopped leaves nothing behind: the next begin after play() captures 1×.
+    f.editor.pause(true);
+    f.editor.beginPlaybackGestureHold();
+    f.editor.play();
+    f.editor.beginPlaybackGestureHold();
+    EXPECT_EQ(f.editor.playbackGestureHoldSpeed, 0);
+    EXPECT_FALSE(f.editor.isPlaying());
+}
+
 TEST(EditorPlayback, PlayheadAdvanceEndRules)
 {
     using K = EditorState::PlayheadAdvanceKind;

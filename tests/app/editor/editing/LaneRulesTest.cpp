@@ -23,6 +23,30 @@ TEST(LaneRules, BlockUnderPlayheadIsHalfOpenWithLatestStart)
     EXPECT_EQ(LaneLookup::zusatztitelAtPlayhead(f.editor)->label, QStringLiteral("inner"));
 }
 
+TEST(LaneRules, TitleUnderPlayheadCountsBothEdgesAndBreaksTiesByLaneOrder)
+{
+    using Title = EditorState::ZusatztitelBlock;
+    struct Case {
+        QList<Title> lane;
+        double playhead;
+        QString expected; // empty: none
+    };
+    const QList<Case> cases {
+        {{Title(QStringLiteral("early"), 2, 6), Title(QStringLiteral("late"), 6, 9)}, 6, QStringLiteral("late")},
+        {{Title(QStringLiteral("late"), 6, 9), Title(QStringLiteral("early"), 2, 6)}, 6, QStringLiteral("late")},
+        {{Title(QStringLiteral("first"), 1, 5), Title(QStringLiteral("second"), 1, 4)}, 3, QStringLiteral("first")},
+        {{Title(QStringLiteral("only"), 4, 8)}, 8, QStringLiteral("only")},
+        {{Title(QStringLiteral("only"), 4, 8)}, 8.001, QString()},
+    };
+    for (const Case& c : cases) {
+        EditingFixture f;
+        f.editor.setZusatztitel(c.lane);
+        f.editor.setPlayheadSeconds(c.playhead);
+        const std::optional<Title> found = LaneLookup::zusatztitelAtPlayhead(f.editor);
+        EXPECT_EQ(found ? found->label : QString(), c.expected) << c.playhead;
+    }
+}
+
 TEST(LaneRules, CollisionsKeepTheEarlierBlock)
 {
     struct Case {

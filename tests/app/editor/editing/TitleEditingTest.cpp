@@ -57,6 +57,24 @@ TEST(TitleEditing, QuickAddOfALineCarriesItsDisplayText)
     EXPECT_TRUE(f.undo.canUndo());
 }
 
+TEST(TitleEditing, PickerListWithoutAPositionalLineIsTheScopedList)
+{
+    // Every line placed: no suggestion, and the picker shows the scene's lines in script order.
+    EditingFixture f(3);
+    f.load({f.block(1, 0, 2), f.block(2, 4, 6), f.block(3, 10, 12)});
+    EXPECT_FALSE(TitleEditing::positionalZusatztitelSuggestion(f.editor, 7, 9));
+    QList<qint64> numbers;
+    for (const DialogueKeyword& line : TitleEditing::zusatztitelDragKeywordSuggestions(f.editor, QString(), 7, 9))
+        numbers.append(line.number);
+    EXPECT_EQ(numbers, (QList<qint64> {1, 2, 3}));
+
+    // A text that matches no line gives no rows; the positional line is not slipped in.
+    EditingFixture g(4);
+    g.load({g.block(1, 0, 2)});
+    ASSERT_TRUE(TitleEditing::positionalZusatztitelSuggestion(g.editor, 4, 6));
+    EXPECT_TRUE(TitleEditing::zusatztitelDragKeywordSuggestions(g.editor, QStringLiteral("zzz"), 4, 6).isEmpty());
+}
+
 TEST(TitleEditing, DeleteExtendAndSplit)
 {
     EditingFixture f;
