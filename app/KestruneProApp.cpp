@@ -26,6 +26,7 @@
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/offscreen/AdversarialReviewHarness.h"
+#include "selfchecks/offscreen/BlockEditorLayoutHarness.h"
 #include "selfchecks/offscreen/SessionSwitchHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
@@ -95,6 +96,9 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        // The offscreen visual harnesses, after every other row (offscreenHarnessFlags()).
+        {QStringLiteral("--run-blockeditor-layout-test"), HarnessKind::MainThread, QStringLiteral("blockeditor-layout"),
+         [](const HarnessArguments& a) { return BlockEditorLayoutHarness::run(a.outputDir); }},
         {QStringLiteral("--run-session-switch-test"), HarnessKind::MainThread, QStringLiteral("session-switch"),
          [](const HarnessArguments& a) { return SessionSwitchHarness::run(a.outputDir); }},
         {QStringLiteral("--run-adversarial-review-test"), HarnessKind::MainThread, QStringLiteral("adversarial-review"),

@@ -3,6 +3,7 @@
 #include "scriptintake/ScriptParsingScreen.h"
 
 #include "core/Log.h"
+#include "scriptintake/ScriptSplitPoints.h"
 
 #include <QHash>
 #include <QPointer>
@@ -106,7 +107,8 @@ void ScriptParsingScreen::performSplit(const DialogueKeyword& line, QList<qsizet
         return;
     std::sort(positions.begin(), positions.end());
     const QString& text = line.dialogue;
-    const auto clampPosition = [&](qsizetype position) { return std::clamp<qsizetype>(position, 0, text.size()); };
+    // The points count user-perceived characters; one past the end counts as the end.
+    const auto clampPosition = [&](qsizetype position) { return ScriptSplitPoints::utf16Position(text, position); };
     QStringList parts;
     qsizetype from = 0;
     const auto take = [&](qsizetype to) {

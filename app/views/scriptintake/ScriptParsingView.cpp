@@ -9,14 +9,19 @@
 #include "views/scriptintake/IntakeViewKit.h"
 #include "views/scriptintake/SceneClipChecklistSheet.h"
 #include "views/scriptintake/ScriptInputPanel.h"
+#include "views/scriptintake/ScriptKeywordsPanel.h"
 #include "views/scriptintake/ScriptPreviewSheet.h"
+#include "views/scriptintake/ScriptSplitKeywordSheet.h"
 #include "views/scriptintake/ScriptTransferMenu.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ScriptParsingView::ScriptParsingView(AppState& appState, QWidget* parent)
@@ -38,9 +43,10 @@ ScriptParsingView::~ScriptParsingView()
 
 ScriptParsingScreen* ScriptParsingView::screen() const { return m_screen.data(); }
 ScriptInputPanel* ScriptParsingView::inputPanel() const { return m_input.data(); }
-ScriptEditorPanel* ScriptParsingView::editorPanel() const { return m_editor.data(); }
-ScriptTransferMenu* ScriptParsingView::transferMenu() const { return m_transfer.data(); }
-QWidget* ScriptParsingView::previewButton() const { return m_previewButton.data(); }
+ScriptKeywordsPanel* ScriptParsingView::keywordsPanel() const { return m_lines.data(); }
+ScriptEditorPanel* ScriptParsingView::editorPanel() const { return m_lines ? m_lines->editorPanel() : nullptr; }
+ScriptTransferMenu* ScriptParsingView::transferMenu() const { return m_lines ? m_lines->transferMenu() : nullptr; }
+ScriptSplitKeywordSheet* ScriptParsingView::splitSheet() const { return m_splitSheet.data(); }
 QFileDialog* ScriptParsingView::filePicker() const { return m_filePicker.data(); }
 FloatingPanel* ScriptParsingView::previewPanel() const { return m_previewPanel.data(); }
 FloatingPanel* ScriptParsingView::improvisationsPanel() const { return m_improvisationsPanel.data(); }
@@ -74,33 +80,15 @@ void ScriptParsingView::build()
     connect(screen, &ScriptParsingScreen::changed, this, [this](ScriptParsingScreen::Field field) {
         if (field == ScriptParsingScreen::Field::showingFilePicker && m_screen && m_screen->showingFilePicker())
             showFilePicker();
+        if (field == ScriptParsingScreen::Field::showingSplitSheet && m_screen)
+            showSplitSheet(m_screen->showingSplitSheet());
     });
 
     m_input = new ScriptInputPanel(state, *screen, this);
     m_row->addWidget(m_input);
 
-    auto* lines = new QWidget(this);
-    auto* column = new QVBoxLayout(lines);
-    column->setContentsMargins(0, 8, 8, 8);
-    column->setSpacing(8);
-    auto* tools = new QHBoxLayout;
-    m_transfer = new ScriptTransferMenu(state, screen->blockEditorSession(), lines);
-    tools->addWidget(m_transfer);
-    QAbstractButton* preview = IntakeViewKit::button(QStringLiteral("Script Preview"), lines, QStringLiteral("doc.text.magnifyingglass"));
-    preview->setToolTip(QStringLiteral("Show the screenplay pages of the parsed scenes, or the lines as text"));
-    connect(preview, &QAbstractButton::clicked, this, [this]() {
-        if (m_screen)
-            m_screen->setShowingScriptPreview(true);
-    });
-    m_previewButton = preview;
-    tools->addWidget(preview);
-    tools->addStretch(1);
-    column->addLayout(tools);
-    m_editor = new ScriptEditorPanel(state, lines);
-    m_editor->setExternalSession(&screen->blockEditorSession());
-    column->addWidget(m_editor, 1);
-    m_lines = lines;
-    m_row->addWidget(lines, 1);
+    m_lines = new ScriptKeywordsPanel(state, *screen, this);
+    m_row->addWidget(m_lines, 1);
 
     screen->appear();
 }
@@ -110,7 +98,7 @@ void ScriptParsingView::tearDown()
     if (!m_screen)
         return;
     m_screen->disappear();
-    for (QWidget* widget : { static_cast<QWidget*>(m_input.data()), m_lines.data() }) {
+    for (QWidget* widget : { static_cast<QWidget*>(m_input.data()), static_cast<QWidget*>(m_lines.data()) }) {
         if (!widget)
             continue;
         m_row->removeWidget(widget);
@@ -119,6 +107,8 @@ void ScriptParsingView::tearDown()
     }
     if (m_filePicker)
         m_filePicker->deleteLater();
+    if (m_splitDialog)
+        m_splitDialog->deleteLater();
     m_screen->deleteLater();
     m_screen = nullptr;
 }
@@ -144,6 +134,49 @@ void ScriptParsingView::showFilePicker()
     });
     m_filePicker = picker;
     picker->open();
+}
+
+void ScriptParsingView::showSplitSheet(bool shown)
+{
+    if (!shown) {
+        if (m_splitDialog) {
+            m_splitDialog->hide();
+            m_splitDialog->deleteLater();
+        }
+        return;
+    }
+    if (m_splitDialog || !m_screen)
+        return;
+    QPointer<ScriptParsingScreen> screen(m_screen);
+    auto* dialog = new QDialog(window());
+    dialog->setWindowTitle(QStringLiteral("Split Script Line"));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    const auto close = [screen]() {
+        if (screen)
+            screen->setShowingSplitSheet(false);
+    };
+    if (const std::optional<DialogueKeyword> line = m_screen->keywordToSplit()) {
+        const DialogueKeyword keyword = *line;
+        auto* sheet = new ScriptSplitKeywordSheet(
+            keyword,
+            [screen, keyword](const QList<qsizetype>& points) {
+                if (!screen)
+                    return;
+                screen->performSplit(keyword, points);
+                screen->setShowingSplitSheet(false);
+            },
+            close, dialog);
+        column->addWidget(sheet);
+        m_splitSheet = sheet;
+    } else {
+        column->addWidget(new QLabel(QStringLiteral("No keyword selected"), dialog));
+        QTimer::singleShot(0, dialog, close);
+    }
+    connect(dialog, &QDialog::rejected, this, close);
+    m_splitDialog = dialog;
+    dialog->open();
 }
 
 void ScriptParsingView::openPanel(int kind)

@@ -1,7 +1,8 @@
 #pragma once
-// The script screen ("2. Script"): the script input panel on the left, the script lines on the
-// right (the block editor, with the transfer menu above it), the PDF chooser and the three
-// floating panels (script preview, improvisations, scene check). Its state and operations live
+// The script screen ("2. Script"): the script input panel on the left, the script keywords
+// panel on the right (block editor or classic list, with the mode toggle and the transfer
+// menu), the PDF chooser, the split line sheet and the three floating panels (script preview,
+// improvisations, scene check). Its state and operations live
 // in a ScriptParsingScreen that exists while the page is shown: leaving the page discards it
 // with any block-editor edits not applied; coming back starts anew.
 #include <QPointer>
@@ -9,11 +10,14 @@
 
 class AppState;
 class FloatingPanel;
+class QDialog;
 class QFileDialog;
 class QHBoxLayout;
 class ScriptEditorPanel;
 class ScriptInputPanel;
+class ScriptKeywordsPanel;
 class ScriptParsingScreen;
+class ScriptSplitKeywordSheet;
 class ScriptTransferMenu;
 
 class ScriptParsingView : public QWidget {
@@ -24,9 +28,12 @@ public:
 
     ScriptParsingScreen* screen() const;
     ScriptInputPanel* inputPanel() const;
+    ScriptKeywordsPanel* keywordsPanel() const;
+    // The block editor while the panel shows it.
     ScriptEditorPanel* editorPanel() const;
     ScriptTransferMenu* transferMenu() const;
-    QWidget* previewButton() const;
+    // The split line sheet while it is open.
+    ScriptSplitKeywordSheet* splitSheet() const;
     QFileDialog* filePicker() const;
     // The floating panel opened last for each kind (while open).
     FloatingPanel* previewPanel() const;
@@ -42,15 +49,15 @@ private:
     void tearDown();
     void openPanel(int panel);
     void showFilePicker();
+    void showSplitSheet(bool shown);
 
     QPointer<AppState> m_appState;
     QHBoxLayout* m_row = nullptr;
     QPointer<ScriptParsingScreen> m_screen;
     QPointer<ScriptInputPanel> m_input;
-    QPointer<QWidget> m_lines;
-    QPointer<ScriptEditorPanel> m_editor;
-    QPointer<ScriptTransferMenu> m_transfer;
-    QPointer<QWidget> m_previewButton;
+    QPointer<ScriptKeywordsPanel> m_lines;
+    QPointer<QDialog> m_splitDialog;
+    QPointer<ScriptSplitKeywordSheet> m_splitSheet;
     QPointer<QFileDialog> m_filePicker;
     QPointer<FloatingPanel> m_previewPanel;
     QPointer<FloatingPanel> m_improvisationsPanel;
