@@ -22,9 +22,9 @@ CursorAwareTextView::CursorAwareTextView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setViewportMargins(0, 0, 0, 0);
+    // The inset sits around the viewport: contents margins would be reset by the style sheet.
+    setViewportMargins(0, kVerticalInset, 0, kVerticalInset);
     document()->setDocumentMargin(0);
-    setContentsMargins(0, kVerticalInset, 0, kVerticalInset);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setBackgroundVisible(false);
