@@ -25,6 +25,8 @@
 #include "selfchecks/editor/CanonicalStoreTests.h"
 #include "selfchecks/editor/CoLocatedBlockTests.h"
 #include "selfchecks/import/WildTrackTests.h"
+#include "selfchecks/offscreen/MiniTimelinePopupClampHarness.h"
+#include "selfchecks/offscreen/ScriptRowVisualHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
 #include "evaluation/MatchingEngineTest.h"
@@ -93,6 +95,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments&) { return WildTrackTests::runAll(); }},
         {QStringLiteral("--dump-wildtracks"), HarnessKind::Asynchronous, QString(),
          [](const HarnessArguments& a) { return WildTrackTests::dump(a.eventPath, a.eventFilter); }},
+        {QStringLiteral("--run-scriptrow-visual-test"), HarnessKind::MainThread, QStringLiteral("scriptrow-visual"),
+         [](const HarnessArguments& a) { return ScriptRowVisualHarness::run(a.outputDir); }},
+        {QStringLiteral("--run-popup-clamp-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MiniTimelinePopupClampHarness::run(); }},
     };
     return table;
 }
