@@ -193,6 +193,13 @@ QRectF centred(const QPointF& center, const QSizeF& size)
     return QRectF(center.x() - size.width() / 2, center.y() - size.height() / 2, size.width(), size.height());
 }
 
+// "QXR_CLAMP_DEBUG" present, whatever its value: passing popups print their tree too.
+bool treeDumpRequested()
+{
+    static const bool requested = qEnvironmentVariableIsSet("QXR_CLAMP_DEBUG");
+    return requested;
+}
+
 bool pureClampMath()
 {
     say(QString());
@@ -276,7 +283,7 @@ bool renderAndCheck(const QString& name, PopupStripHost* view, const QSize& wind
                             name + QStringLiteral(": rendered popup's right edge is on screen"))
                 && ok;
         }
-        if (!ok || qEnvironmentVariableIsSet("QXR_CLAMP_DEBUG"))
+        if (!ok || treeDumpRequested())
             dumpTree(hosting, name, 0, 8);
         result = ok;
     }

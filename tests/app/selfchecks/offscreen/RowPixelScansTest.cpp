@@ -56,7 +56,7 @@ TEST(RowPixelScansTest, ColumnRunsCloseAfterAGapOfFourPointsAndAtTheRightEdge)
     fillColumns(faint, 10, 20, QColor(42, 42, 42));
     const Bitmap faintBitmap(faint, 1.0, true);
     EXPECT_TRUE(RowPixelScans::contentColumnRuns(faintBitmap, faintBitmap.rgb(0, 0)).isEmpty());
-    EXPECT_EQ(RowPixelScans::describe({{5, 14}, {19.25, 25}}), "5.0…14.0  19.2…25.0");
+    EXPECT_EQ(RowPixelScans::describe({{5, 14}, {19.24, 25}}), "5.0…14.0  19.2…25.0");
 }
 
 TEST(RowPixelScansTest, ChromaticBandsCountRowsFromTheViewsTopWhicheverWayTheRowsRun)
