@@ -28,6 +28,8 @@
 #include "selfchecks/import/WildTrackTests.h"
 #include "selfchecks/offscreen/AdversarialReviewHarness.h"
 #include "selfchecks/offscreen/BlockEditorLayoutHarness.h"
+#include "selfchecks/offscreen/MiniTimelinePopupClampHarness.h"
+#include "selfchecks/offscreen/ScriptRowVisualHarness.h"
 #include "selfchecks/offscreen/SessionSwitchHarness.h"
 #include "selfchecks/transcription/CaptionGeometryStalenessTests.h"
 #include "selfchecks/transcription/TranscriptCacheForceRefreshTests.h"
@@ -106,6 +108,10 @@ const std::vector<KestruneProApp::SelfCheck>& KestruneProApp::selfChecks()
          [](const HarnessArguments& a) { return SessionSwitchHarness::run(a.outputDir); }},
         {QStringLiteral("--run-adversarial-review-test"), HarnessKind::MainThread, QStringLiteral("adversarial-review"),
          [](const HarnessArguments& a) { return AdversarialReviewHarness::run(a.outputDir); }},
+        {QStringLiteral("--run-scriptrow-visual-test"), HarnessKind::MainThread, QStringLiteral("scriptrow-visual"),
+         [](const HarnessArguments& a) { return ScriptRowVisualHarness::run(a.outputDir); }},
+        {QStringLiteral("--run-popup-clamp-test"), HarnessKind::MainThread, QString(),
+         [](const HarnessArguments&) { return MiniTimelinePopupClampHarness::run(); }},
     };
     return table;
 }

@@ -79,7 +79,11 @@ void NumberBadge::paintEvent(QPaintEvent*)
     p.fillPath(capsule, corvel::withOpacity(corvel::Color::corvelAccent(), 0.22));
     p.setFont(badgeFont());
     p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    // The digits stand on the baseline the row aligns the badge by: their cap height centred in
+    // the capsule (centring the font's whole line box would put them higher).
+    const QFontMetricsF metrics(badgeFont());
+    const double baseline = (height() + metrics.capHeight()) / 2.0;
+    p.drawText(QPointF((width() - metrics.horizontalAdvance(m_text)) / 2.0, baseline), m_text);
 }
 
 void NumberBadge::contextMenuEvent(QContextMenuEvent* event)
@@ -160,7 +164,7 @@ TwoFieldRowView::TwoFieldRowView(ScriptDocumentStore& store, const QUuid& id, Ed
         column->addStretch();
         row->addLayout(column, stretch);
     };
-    place(m_delete, 8 + NumberBadge::badgeCapHeight() / 2.0, 0);
+    place(m_delete, iconBaseline(m_delete->height()), 0);
     place(m_badge, badgeBaseline, 0);
     place(m_character, nameBaseline, 0);
     place(m_dialogue, dialogueBaseline, 1);
@@ -172,6 +176,11 @@ TwoFieldRowView::TwoFieldRowView(ScriptDocumentStore& store, const QUuid& id, Ed
                     m_store.deleteLineIfEmpty(m_id);
             });
     refresh();
+}
+
+double TwoFieldRowView::iconBaseline(double iconHeight)
+{
+    return iconHeight / 2.0 + NumberBadge::badgeCapHeight() / 2.0;
 }
 
 void TwoFieldRowView::refresh()
@@ -196,6 +205,24 @@ void TwoFieldRowView::setHovering(bool on)
 {
     m_hovering = on;
     m_delete->setVisible(on);
+}
+
+bool TwoFieldRowView::event(QEvent* event)
+{
+    // The row keeps its hover attribute, so a pointer over it also arrives as hover events.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        if (!m_hovering)
+            setHovering(true);
+        break;
+    case QEvent::HoverLeave:
+        setHovering(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void TwoFieldRowView::enterEvent(QEnterEvent* event)

@@ -34,12 +34,17 @@ public:
     QToolButton* deleteButton() const { return m_delete; }
     bool isHovering() const { return m_hovering; }
 
+    // The first-text baseline of the delete icon for an icon of the given height: its vertical
+    // centre plus half the badge's cap height, so the icon centres on the badge's digits.
+    static double iconBaseline(double iconHeight);
+
     // Called when a drag of this row starts (the list takes over).
     std::function<void(const QUuid&)> onDragStart;
     // Called for the row's context menu (the list owns its items).
     std::function<void(const QUuid&, const QPoint& globalPos)> onContextMenu;
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
