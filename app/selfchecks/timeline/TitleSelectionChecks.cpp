@@ -164,6 +164,12 @@ void runTitleCopyPasteTests()
             assertClose(pasted[0].startSeconds, 15, QStringLiteral("the first pasted block starts at the playhead"));
             assertClose(pasted[1].startSeconds - pasted[0].startSeconds, 4,
                         QStringLiteral("the 4s gap between the two copied blocks is reproduced, not collapsed"));
+        } else {
+            // Without both pasted titles there is nothing to compare: the checks are not run.
+            notRun(QStringLiteral("pasted blocks keep the copied order (first copied = first placed)"));
+            notRun(QStringLiteral("…second copied = second placed"));
+            notRun(QStringLiteral("the first pasted block starts at the playhead"));
+            notRun(QStringLiteral("the 4s gap between the two copied blocks is reproduced, not collapsed"));
         }
     }
 
