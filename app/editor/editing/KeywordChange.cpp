@@ -125,6 +125,12 @@ void closeKeywordReplacePicker(EditorState& editor)
     editor.setKeywordReplaceTargetBlockId(std::nullopt);
 }
 
+void commitKeywordReplace(EditorState& editor, const QUuid& blockId, const DialogueKeyword& line)
+{
+    changeKeyword(editor, blockId, line);
+    closeKeywordReplacePicker(editor);
+}
+
 QList<SceneRun> sceneRuns(const QList<DialogueKeyword>& lines)
 {
     QList<SceneRun> runs;

@@ -17,6 +17,8 @@ inline void replaceSelectedKeywordWithPrevious(EditorState& editor) { replaceSel
 bool openKeywordReplacePickerAtPlayhead(EditorState& editor);
 void openKeywordReplacePicker(EditorState& editor, const QUuid& blockId);
 void closeKeywordReplacePicker(EditorState& editor);
+// A pick in the replace picker: the block takes the line, then the picker closes (both always).
+void commitKeywordReplace(EditorState& editor, const QUuid& blockId, const DialogueKeyword& line);
 
 // A run of consecutive lines of one scene ("Unassigned" for lines without one).
 struct SceneRun {

@@ -203,8 +203,7 @@ bool MiniTimelineKeywordReplacePicker::commitHighlighted()
 
 void MiniTimelineKeywordReplacePicker::commit(const DialogueKeyword& line)
 {
-    KeywordChange::changeKeyword(m_editor, m_blockId, line);
-    KeywordChange::closeKeywordReplacePicker(m_editor);
+    KeywordChange::commitKeywordReplace(m_editor, m_blockId, line);
 }
 
 void MiniTimelineKeywordReplacePicker::cancel() { KeywordChange::closeKeywordReplacePicker(m_editor); }

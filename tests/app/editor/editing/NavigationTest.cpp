@@ -128,4 +128,25 @@ TEST(ReplacePicker, CandidatesGroupTheClipsSceneFirst)
     EXPECT_EQ(suggestions[0].id, script[2].id);
 }
 
+TEST(ReplacePicker, CommitTakesTheLineAndClosesThePicker)
+{
+    EditingFixture f;
+    f.load({f.block(1, 2, 4), f.block(2, 6, 8)});
+    const QUuid target = f.editor.keywords()[0].id;
+    KeywordChange::openKeywordReplacePicker(f.editor, target);
+    KeywordChange::commitKeywordReplace(f.editor, target, *f.state.keywordFor(f.line.value(5)));
+
+    EXPECT_EQ(f.lane(), (QStringList {"5@2-4", "2@6-8"}));
+    EXPECT_TRUE(f.editor.keywords()[0].isUserCorrected);
+    EXPECT_FALSE(f.editor.showKeywordReplacePicker());
+    EXPECT_FALSE(f.editor.keywordReplaceTargetBlockId());
+    EXPECT_TRUE(f.undo.canUndo());
+
+    // A pick for a block that is gone changes nothing but still closes the picker.
+    KeywordChange::openKeywordReplacePicker(f.editor, QUuid::createUuid());
+    KeywordChange::commitKeywordReplace(f.editor, QUuid::createUuid(), *f.state.keywordFor(f.line.value(3)));
+    EXPECT_EQ(f.lane(), (QStringList {"5@2-4", "2@6-8"}));
+    EXPECT_FALSE(f.editor.showKeywordReplacePicker());
+}
+
 }
