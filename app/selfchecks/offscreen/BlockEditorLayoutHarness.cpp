@@ -1,7 +1,7 @@
 #include "selfchecks/offscreen/BlockEditorLayoutHarness.h"
 
 #include "CorvelColor.h"
-#include "CorvelDarkAppearance.h"
+#include "selfchecks/offscreen/ScopedAppAppearance.h"
 #include "core/Log.h"
 #include "core/UserDefaults.h"
 #include "scripteditor/ScriptDocumentStore.h"
@@ -29,31 +29,6 @@
 #include <cmath>
 
 namespace {
-
-// The application's own look for the length of a run (the harness runs before the window applies
-// it); the previous style, palette and font come back afterwards.
-class ApplicationAppearance {
-public:
-    ApplicationAppearance()
-        : m_style(QApplication::style() ? QApplication::style()->name() : QString())
-        , m_palette(QApplication::palette())
-        , m_font(QApplication::font())
-    {
-        corvel::CorvelDarkAppearance::apply(*qApp);
-    }
-    ~ApplicationAppearance()
-    {
-        if (!m_style.isEmpty())
-            QApplication::setStyle(QStyleFactory::create(m_style));
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-    }
-
-private:
-    QString m_style;
-    QPalette m_palette;
-    QFont m_font;
-};
 
 // Settings read again on the way out, after the private home has handed the user's back.
 struct ReloadSettingsOnExit {
@@ -217,7 +192,7 @@ bool BlockEditorLayoutHarness::run(const QString& outputDir)
     const ReloadSettingsOnExit reloadSettings;
     const PrivateHome home;
     UserDefaults::shared().reload();
-    const ApplicationAppearance appearance;
+    const ScopedAppAppearance appearance;
 
     say(QStringLiteral("[Harness] start -> ") + outputDir);
     OffscreenKit::prepareOutputFolder(outputDir);

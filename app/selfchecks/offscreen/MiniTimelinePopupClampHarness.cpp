@@ -7,7 +7,7 @@
 #include "editor/EditorState.h"
 #include "model/AppState.h"
 #include "selfchecks/PrivateHome.h"
-#include "selfchecks/offscreen/AppAppearanceScope.h"
+#include "selfchecks/offscreen/ScopedAppAppearance.h"
 #include "selfchecks/offscreen/PopupStripHost.h"
 #include "views/palette/MiniTimelineKeywordChangeOverlay.h"
 #include "views/palette/MiniTimelineKeywordPopup.h"
@@ -405,7 +405,7 @@ bool run()
     say(QStringLiteral("[PopupClamp] start"));
     OffscreenKit::setActivationPolicyProhibited();
     PrivateHome home;
-    const AppAppearanceScope appearance;
+    const ScopedAppAppearance appearance;
     // The editors refer to their application states weakly; these outlive every scenario.
     Retained retainedAppStates;
 

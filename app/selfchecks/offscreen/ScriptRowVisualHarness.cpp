@@ -8,7 +8,7 @@
 #include "scripteditor/ScriptEditingSession.h"
 #include "scripteditor/SpeakerPalette.h"
 #include "selfchecks/PrivateHome.h"
-#include "selfchecks/offscreen/AppAppearanceScope.h"
+#include "selfchecks/offscreen/ScopedAppAppearance.h"
 #include "views/scripteditor/EditorFocus.h"
 #include "views/scripteditor/TwoFieldRowView.h"
 
@@ -259,7 +259,7 @@ bool run(const QString& outputDir)
     OffscreenKit::prepareOutputFolder(outputDir);
     OffscreenKit::setActivationPolicyProhibited();
     PrivateHome home;
-    const AppAppearanceScope appearance;
+    const ScopedAppAppearance appearance;
     kit().probeBitmapOrientation();
 
     bool ok = colourSourceAgreement();
