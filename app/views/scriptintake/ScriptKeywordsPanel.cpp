@@ -89,6 +89,9 @@ ScriptKeywordsPanel::ScriptKeywordsPanel(AppState& appState, ScriptParsingScreen
     auto* card = new corvel::CorvelGlassSection(QStringLiteral("Script Lines"), QStringLiteral("list.bullet.rectangle"),
                                                 content, colors, this);
     card->setMinimumWidth(450);
+    // The card's body leaves its content at its preferred height; the list fills the card.
+    if (auto* body = qobject_cast<QBoxLayout*>(content->parentWidget() ? content->parentWidget()->layout() : nullptr))
+        body->setStretchFactor(content, 1);
     outer->addWidget(card, 1);
 
     connect(&UserDefaults::shared(), &UserDefaults::changed, this, [this](const QString& key) {
