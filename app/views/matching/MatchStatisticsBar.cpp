@@ -1,6 +1,7 @@
 #include "MatchStatisticsBar.h"
 
 #include "CorvelColor.h"
+#include "CorvelDot.h"
 #include "CorvelTypography.h"
 #include "matchingrun/MatchStatistics.h"
 #include "views/components/Typography.h"
@@ -11,23 +12,6 @@
 #include <QPainter>
 
 namespace {
-class Dot : public QWidget {
-public:
-    Dot(const QColor& color, int size, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(size, size); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 }
 
 StatBadge::StatBadge(int count, const QString& label, const QColor& color, QWidget* parent)
@@ -38,7 +22,7 @@ StatBadge::StatBadge(int count, const QString& label, const QColor& color, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(new Dot(color, 8, this), 0, Qt::AlignVCenter);
+    row->addWidget(new corvel::CorvelDot(color, 8, this), 0, Qt::AlignVCenter);
     m_countText = new QLabel(QString::number(count), this);
     m_countText->setFont(Typography::demiBold(11));
     corvel::setTextColor(m_countText, corvel::Color::primary());

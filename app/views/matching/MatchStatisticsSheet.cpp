@@ -1,6 +1,7 @@
 #include "MatchStatisticsSheet.h"
 
 #include "CorvelColor.h"
+#include "CorvelDot.h"
 #include "CorvelTypography.h"
 #include "matchingrun/MatchStatistics.h"
 #include "views/components/CorvelDivider.h"
@@ -15,23 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-class Dot : public QWidget {
-public:
-    Dot(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(10, 10); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 }
 
 MatchStatisticsSheet::MatchStatisticsSheet(const QList<MatchResult>& results, QWidget* parent)
@@ -57,7 +41,7 @@ MatchStatisticsSheet::MatchStatisticsSheet(const QList<MatchResult>& results, QW
     const auto addRow = [&](const QString& label, std::optional<QColor> color) {
         auto* row = new QHBoxLayout();
         if (color)
-            row->addWidget(new Dot(*color, glass), 0, Qt::AlignVCenter);
+            row->addWidget(new corvel::CorvelDot(*color, 10, glass), 0, Qt::AlignVCenter);
         auto* name = new QLabel(label, glass);
         name->setFont(Typography::bodyText());
         row->addWidget(name);

@@ -3,10 +3,15 @@
 #include "CorvelColor.h"
 #include "CorvelIcon.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace ClassicListKit {
 
@@ -97,6 +102,43 @@ void setTextColor(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::ButtonText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+QComboBox* addCharacterRow(QVBoxLayout* column, QWidget* popover, double labelSize)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(label(QStringLiteral("Character:"), labelSize, corvel::CorvelFontWeight::regular, Color::primary(), popover));
+    auto* picker = new QComboBox(popover);
+    picker->setFixedWidth(120);
+    picker->setAccessibleName(QStringLiteral("Character"));
+    row->addWidget(picker);
+    row->addStretch(1);
+    column->addLayout(row);
+    return picker;
+}
+
+QLineEdit* addTextField(QVBoxLayout* column, QWidget* popover, const QString& placeholder, const QString& name)
+{
+    auto* field = new QLineEdit(popover);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(name);
+    field->setFixedWidth(300);
+    column->addWidget(field);
+    return field;
+}
+
+QPushButton* addButtonRow(QVBoxLayout* column, QWidget* popover, const QString& confirm)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), popover);
+    auto* confirmButton = new QPushButton(confirm, popover);
+    confirmButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirmButton);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, popover, &QWidget::close);
+    return confirmButton;
 }
 
 }

@@ -8,8 +8,12 @@
 #include <QIcon>
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace ClassicListKit {
@@ -30,5 +34,14 @@ QToolButton* labelButton(const QString& symbol, const QString& text, double size
 QLabel* label(const QString& text, double size, corvel::CorvelFontWeight weight, const QColor& color,
               QWidget* parent = nullptr);
 void setTextColor(QWidget* widget, const QColor& color);
+
+// Parts of the line popovers, each appended to the popover's column.
+// "Character:" (in the given size) and its 120-pt picker.
+QComboBox* addCharacterRow(QVBoxLayout* column, QWidget* popover, double labelSize);
+// A 300-pt text field with its placeholder and accessible name.
+QLineEdit* addTextField(QVBoxLayout* column, QWidget* popover, const QString& placeholder, const QString& name);
+// Cancel (closes the popover) and the confirming default button, at the trailing edge; returns
+// the confirming button.
+QPushButton* addButtonRow(QVBoxLayout* column, QWidget* popover, const QString& confirm);
 
 }

@@ -41,33 +41,11 @@ void InsertLineButton::build()
     column->setSpacing(12);
     column->addWidget(ClassicListKit::label(QStringLiteral("Insert Line Below"), 14, corvel::CorvelFontWeight::demiBold,
                                             Color::primary(), popover));
-    auto* pickRow = new QHBoxLayout;
-    pickRow->addWidget(ClassicListKit::label(QStringLiteral("Character:"), 10, corvel::CorvelFontWeight::regular,
-                                             Color::primary(), popover));
-    m_picker = new QComboBox(popover);
-    m_picker->setFixedWidth(120);
-    m_picker->setAccessibleName(QStringLiteral("Character"));
-    pickRow->addWidget(m_picker);
-    pickRow->addStretch(1);
-    column->addLayout(pickRow);
-    m_customField = new QLineEdit(popover);
-    m_customField->setPlaceholderText(QStringLiteral("New character name..."));
-    m_customField->setAccessibleName(QStringLiteral("New character name"));
-    m_customField->setFixedWidth(300);
-    column->addWidget(m_customField);
-    m_dialogueField = new QLineEdit(popover);
-    m_dialogueField->setPlaceholderText(QStringLiteral("Dialogue..."));
-    m_dialogueField->setAccessibleName(QStringLiteral("Dialogue"));
-    m_dialogueField->setFixedWidth(300);
-    column->addWidget(m_dialogueField);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), popover);
-    m_add = new QPushButton(QStringLiteral("Add"), popover);
-    m_add->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_add);
-    column->addLayout(buttons);
+    m_picker = ClassicListKit::addCharacterRow(column, popover, 10);
+    m_customField = ClassicListKit::addTextField(column, popover, QStringLiteral("New character name..."),
+                                                 QStringLiteral("New character name"));
+    m_dialogueField = ClassicListKit::addTextField(column, popover, QStringLiteral("Dialogue..."), QStringLiteral("Dialogue"));
+    m_add = ClassicListKit::addButtonRow(column, popover, QStringLiteral("Add"));
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
@@ -86,7 +64,6 @@ void InsertLineButton::build()
         m_dialogue = text;
         refreshAdd();
     });
-    connect(cancel, &QPushButton::clicked, popover, &QWidget::close);
     connect(m_add, &QPushButton::clicked, this, &InsertLineButton::insert);
     popover->setOnReturn([this]() {
         if (canAdd())

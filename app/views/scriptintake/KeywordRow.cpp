@@ -2,6 +2,7 @@
 
 #include "CorvelChip.h"
 #include "CorvelColor.h"
+#include "CorvelDot.h"
 #include "CorvelTooltip.h"
 #include "model/AppState.h"
 #include "views/components/Typography.h"
@@ -32,32 +33,6 @@ const QFont& kitFont(double size, CorvelFontWeight weight)
         found = fonts.insert(key, corvel::corvelFont(size, weight).font());
     return *found;
 }
-
-// The speaker's dot: a filled circle of 8 points.
-class SpeakerDot : public QWidget {
-public:
-    explicit SpeakerDot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
-    void setColor(const QColor& color)
-    {
-        if (color == m_color)
-            return;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 }
 
@@ -168,7 +143,7 @@ KeywordRow::KeywordRow(AppState& appState, QWidget* parent)
     auto* speakerRow = new QHBoxLayout(speaker);
     speakerRow->setContentsMargins(0, 0, 0, 0);
     speakerRow->setSpacing(4);
-    m_dot = new SpeakerDot(speaker);
+    m_dot = new corvel::CorvelDot(QColor(), 8, speaker);
     m_name = new QLabel(speaker);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(kitFont(12, CorvelFontWeight::demiBold));
@@ -249,7 +224,7 @@ void KeywordRow::refreshLook()
     }
     static_cast<NumberBadge*>(m_badge)->setFill(dimmed(enabled ? m_speakerColor : systemGray(), enabled));
     ClassicListKit::setTextColor(m_badge, dimmed(Color::white(), enabled));
-    static_cast<SpeakerDot*>(m_dot)->setColor(dimmed(m_speakerColor, enabled));
+    static_cast<corvel::CorvelDot*>(m_dot)->setColor(dimmed(m_speakerColor, enabled));
     m_name->setText(m_keyword.character);
     ClassicListKit::setTextColor(m_name, dimmed(m_speakerColor, enabled));
     m_dialogue->setText(m_keyword.dialogue, dimmed(Color::primary(), enabled));

@@ -124,20 +124,12 @@ void SceneHeaderView::buildRenumber()
     m_renumberError->setFixedWidth(260);
     m_renumberError->hide();
     column->addWidget(m_renumberError);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), popover);
-    m_apply = new QPushButton(QStringLiteral("Apply"), popover);
-    m_apply->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_apply);
-    column->addLayout(buttons);
+    m_apply = ClassicListKit::addButtonRow(column, popover, QStringLiteral("Apply"));
 
     connect(m_renumberField, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_renumberText = text;
         refreshApply();
     });
-    connect(cancel, &QPushButton::clicked, popover, &QWidget::close);
     connect(m_apply, &QPushButton::clicked, this, &SceneHeaderView::applyRenumber);
     // Return in the field applies also a text that does not parse (and shows why).
     popover->setOnReturn([this]() { applyRenumber(); });
@@ -191,28 +183,9 @@ void SceneHeaderView::buildAddLine()
     column->setSpacing(12);
     column->addWidget(ClassicListKit::label(QStringLiteral("Add Script Line"), 13, CorvelFontWeight::medium,
                                             Color::primary(), popover));
-    auto* pickRow = new QHBoxLayout;
-    pickRow->addWidget(ClassicListKit::label(QStringLiteral("Character:"), 12, CorvelFontWeight::regular,
-                                             Color::primary(), popover));
-    m_picker = new QComboBox(popover);
-    m_picker->setFixedWidth(120);
-    m_picker->setAccessibleName(QStringLiteral("Character"));
-    pickRow->addWidget(m_picker);
-    pickRow->addStretch(1);
-    column->addLayout(pickRow);
-    m_dialogueField = new QLineEdit(popover);
-    m_dialogueField->setPlaceholderText(QStringLiteral("Dialogue..."));
-    m_dialogueField->setAccessibleName(QStringLiteral("Dialogue"));
-    m_dialogueField->setFixedWidth(300);
-    column->addWidget(m_dialogueField);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), popover);
-    m_add = new QPushButton(QStringLiteral("Add"), popover);
-    m_add->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_add);
-    column->addLayout(buttons);
+    m_picker = ClassicListKit::addCharacterRow(column, popover, 12);
+    m_dialogueField = ClassicListKit::addTextField(column, popover, QStringLiteral("Dialogue..."), QStringLiteral("Dialogue"));
+    m_add = ClassicListKit::addButtonRow(column, popover, QStringLiteral("Add"));
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_selectedCharacter = index < 0 ? QString() : m_picker->itemData(index).toString();
@@ -222,7 +195,6 @@ void SceneHeaderView::buildAddLine()
         m_newDialogue = text;
         refreshAdd();
     });
-    connect(cancel, &QPushButton::clicked, popover, &QWidget::close);
     connect(m_add, &QPushButton::clicked, this, &SceneHeaderView::addLine);
     popover->setOnReturn([this]() {
         if (canAdd())

@@ -1,5 +1,6 @@
 #include "views/settings/LLMSettingsTab.h"
 
+#include "CorvelDot.h"
 #include "CorvelIcon.h"
 #include "CorvelTypography.h"
 #include "llm/OllamaClient.h"
@@ -50,22 +51,6 @@ QWidget* iconLabel(const QString& symbol, QLabel* label, const QColor& tint)
     return SettingsControls::row({ icon, label }, 4);
 }
 
-// The 8 × 8 status circle.
-class StatusDot : public QWidget {
-public:
-    StatusDot() { setFixedSize(8, 8); }
-    QColor color = kRed;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(rect());
-    }
-};
 }
 
 LLMSettingsTab::LLMSettingsTab(AppState& state, OllamaClient& client, MemorySource memory, QWidget* parent)
@@ -137,7 +122,7 @@ LLMSettingsTab::LLMSettingsTab(AppState& state, OllamaClient& client, MemorySour
     llmLayout->addWidget(m_enable);
     llmLayout->addWidget(m_enabledPart);
 
-    auto* dot = new StatusDot;
+    auto* dot = new corvel::CorvelDot(kRed, 8);
     m_dot = dot;
     m_status = text(12, QColor());
     m_check = new QPushButton(QStringLiteral("Check"));
@@ -192,7 +177,7 @@ bool LLMSettingsTab::detailsShown() const
 
 bool LLMSettingsTab::statusDotIsGreen() const
 {
-    return static_cast<const StatusDot*>(m_dot)->color == kGreen;
+    return static_cast<const corvel::CorvelDot*>(m_dot)->color() == kGreen;
 }
 
 void LLMSettingsTab::check()
@@ -245,8 +230,7 @@ void LLMSettingsTab::refresh()
     }
 
     const bool available = m_client.isAvailable();
-    static_cast<StatusDot*>(m_dot)->color = available ? kGreen : kRed;
-    m_dot->update();
+    static_cast<corvel::CorvelDot*>(m_dot)->setColor(available ? kGreen : kRed);
     m_status->setText(LLMSettingsModel::statusText(available, m_client.loadedModel()));
     m_hints->setVisible(!available);
     m_installHint->setText(LLMSettingsModel::installHint(model));
