@@ -107,7 +107,7 @@ void setTextColor(QWidget* widget, const QColor& color)
 QComboBox* addCharacterRow(QVBoxLayout* column, QWidget* popover, double labelSize)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(label(QStringLiteral("Character:"), labelSize, corvel::CorvelFontWeight::regular, Color::primary(), popover));
+    row->addWidget(label(QStringLiteral("Character:"), labelSize, corvel::CorvelFontWeight::regular, corvel::Color::primary(), popover));
     auto* picker = new QComboBox(popover);
     picker->setFixedWidth(120);
     picker->setAccessibleName(QStringLiteral("Character"));
