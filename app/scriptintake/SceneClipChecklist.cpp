@@ -1,5 +1,6 @@
 #include "scriptintake/SceneClipChecklist.h"
 
+#include "core/NaturalOrder.h"
 #include "matching/TextSimilarity.h"
 #include "scriptintake/SceneSelectionModel.h"
 
@@ -36,24 +37,8 @@ int naturalCompare(const QString& a, const QString& b)
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ei = i;
-            qsizetype ej = j;
-            while (ei < a.size() && a[ei].isDigit())
-                ++ei;
-            while (ej < b.size() && b[ej].isDigit())
-                ++ej;
-            QString da = a.mid(i, ei - i);
-            QString db = b.mid(j, ej - j);
-            while (da.size() > 1 && da.startsWith(QLatin1Char('0')))
-                da.remove(0, 1);
-            while (db.size() > 1 && db.startsWith(QLatin1Char('0')))
-                db.remove(0, 1);
-            if (da.size() != db.size())
-                return da.size() < db.size() ? -1 : 1;
-            if (const int order = da.compare(db); order != 0)
+            if (const int order = NaturalOrder::compareDigitRuns(a, i, b, j); order != 0)
                 return order;
-            i = ei;
-            j = ej;
             continue;
         }
         const QChar ca = a[i].toCaseFolded();

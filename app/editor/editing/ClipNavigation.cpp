@@ -1,6 +1,7 @@
 #include "editor/editing/ClipNavigation.h"
 
 #include "core/MainThreadContext.h"
+#include "core/NaturalOrder.h"
 
 #include <QCollator>
 #include <QFuture>
@@ -21,24 +22,8 @@ int naturalCompare(const QString& a, const QString& b)
     qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype ie = i;
-            qsizetype je = j;
-            while (ie < a.size() && a[ie].isDigit())
-                ++ie;
-            while (je < b.size() && b[je].isDigit())
-                ++je;
-            QString da = a.mid(i, ie - i);
-            QString db = b.mid(j, je - j);
-            while (da.size() > 1 && da.startsWith(QLatin1Char('0')))
-                da.remove(0, 1);
-            while (db.size() > 1 && db.startsWith(QLatin1Char('0')))
-                db.remove(0, 1);
-            if (da.size() != db.size())
-                return da.size() < db.size() ? -1 : 1;
-            if (const int c = da.compare(db))
-                return c;
-            i = ie;
-            j = je;
+            if (const int order = NaturalOrder::compareDigitRuns(a, i, b, j); order != 0)
+                return order;
             continue;
         }
         qsizetype ie = i;
